@@ -5,6 +5,7 @@
 #include "framework/registry.h"
 #include "pages/auth/ali_login/ali_login_controller.h"
 #include "pages/auth/ali_login/ali_login_dialog.h"
+#include "pages/auth/ali_login/drive_folder_setup.h"
 #include "platform/settings.h"
 
 #include <QJsonArray>
@@ -36,6 +37,18 @@ class DriveLinkTest : public QObject
         dialog->reject();
         QTRY_VERIFY(!dialog);
         QVERIFY(!framework::registry().isRegistered<AliLoginController>());
+    }
+
+    // Trades an authorisation code for the drive token; false when that fails.
+    static QCoro::Task<bool> exchange(QString code)
+    {
+        try {
+            auto task = DriveFolderSetup::exchangeCode(code);
+            co_await std::move(task);
+        } catch (const std::exception &) {
+            co_return false;
+        }
+        co_return true;
     }
 
     static void checkStoredIds(CloudSession &session)
@@ -112,6 +125,34 @@ private Q_SLOTS:
         checkStoredIds(session);
         // The library id is the folder that was there: it lists the music folder's file.
         QCOMPARE(session.driveFolderNames(Settings::musicLibraryFileId.get()), QStringList{QStringLiteral("kept.mp3")});
+    }
+
+    void severalMusicRootsStopTheSetUp()
+    {
+        Settings::forgetDrive();
+        RecordingToasts toasts;
+        CloudSession::Options options;
+        options.withMusicFolder = false;
+        CloudSession session(options);
+        QVERIFY(session.start());
+        QVERIFY(!session.signIn().isEmpty());
+        // A first authorisation gives the token to make the drive's two same-named folders.
+        QVERIFY(QCoro::waitFor(exchange(session.confirmedAuthCode())));
+        const QString driveId = session.drivePost(QStringLiteral("/adrive/v1.0/user/getDriveInfo"), QJsonObject())
+                                    .value(QStringLiteral("default_drive_id")).toString();
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject made = session.drivePost(
+                QStringLiteral("/adrive/v1.0/openFile/create"),
+                QJsonObject{{"drive_id", driveId}, {"parent_file_id", "root"},
+                            {"name", "Lumora音乐"}, {"type", "folder"}, {"check_name_mode", "ignore"}});
+            QVERIFY(!made.value(QStringLiteral("file_id")).toString().isEmpty());
+        }
+        QPointer<QDialog> dialog = openAliYunDriveQrDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
+        QCOMPARE(toasts.texts, QStringList{QStringLiteral("根目录下有多个Lumora音乐文件夹")});
+        QVERIFY(!Settings::isAliYunLogin.get());
+        QVERIFY(Settings::musicLibraryFileId.get().isEmpty());
+        QCOMPARE(session.driveFolderNames(QStringLiteral("root")).count(QStringLiteral("Lumora音乐")), 2);
     }
 };
 
