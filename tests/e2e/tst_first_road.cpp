@@ -1,0 +1,198 @@
+#include "cloud_session.h"
+#include "test_main.h"
+
+#include "app/app.h"
+#include "app/main_window.h"
+#include "framework/registry.h"
+#include "framework/ui/navigator.h"
+#include "pages/allSong/all_song_controller.h"
+#include "pages/allSong/all_song_list_view.h"
+#include "components/busy_button.h"
+#include "pages/allSong/all_song_page.h"
+#include "pages/auth/login/captcha_dialog.h"
+#include "pages/auth/login/code_cells_input.h"
+#include "pages/auth/login/login_page.h"
+#include "pages/home/home_page.h"
+#include "platform/settings.h"
+#include "platform/settings_store.h"
+#include "service/play_service.h"
+#include "utils/play_util.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+
+#include <clocale>
+
+using lumora::test::CloudSession;
+
+namespace {
+// The visible button a user would press: its text or its accessible name, in any open window.
+QAbstractButton *visibleButton(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && (button->text() == name || button->accessibleName() == name))
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// Waits for the button and clicks it with the mouse; false when it never showed up.
+bool press(const QString &name)
+{
+    if (!QTest::qWaitFor([&] { return visibleButton(name) != nullptr; }, 15000))
+        return false;
+    QAbstractButton *button = visibleButton(name);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    return true;
+}
+
+template<typename T>
+T *visibleTopLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// One run of the program as a new user meets it, on a real X display: every step through the
+// widgets a user would touch, against the stand-in account server and drive.
+class FirstRoadTest : public QObject
+{
+    Q_OBJECT
+    CloudSession m_session;
+    QPointer<MainWindow> m_window;
+
+    QString route() const { return m_window->navigator()->currentRoute(); }
+    HomePage *homePage() const { return qobject_cast<HomePage *>(m_window->navigator()->currentPage()); }
+    static PlayUtil *playUtil() { return framework::registry().find<PlayUtil>(); }
+
+    AllSongPage *libraryPage() const
+    {
+        HomePage *home = homePage();
+        return home ? qobject_cast<AllSongPage *>(home->nestedNavigator()->currentPage()) : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "runs on an X display");
+        qputenv("LUMORA_MPV_AO", "null");
+        std::setlocale(LC_NUMERIC, "C");
+        QVERIFY(m_session.start());
+        QVERIFY(!m_session.addTone(QStringLiteral("晴天 Sunny.mp3"), QStringLiteral("晴天"), QStringLiteral("Sunny"), 20).isEmpty());
+        QVERIFY(!m_session.addTone(QStringLiteral("夜曲 Nocturne.flac"), QStringLiteral("夜曲"), QStringLiteral("Nocturne"), 20).isEmpty());
+        QVERIFY(!m_session.addTone(QStringLiteral("稻香 Rice.mp3"), QStringLiteral("稻香"), QStringLiteral("Rice"), 20).isEmpty());
+        framework::registry().put(new PlayService, QString(), true)->init();
+        m_window = createApp();
+        m_window->showWhenReady();
+        QTRY_VERIFY(m_window->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanupTestCase() { delete m_window; }
+
+    void splashLeadsToSignIn()
+    {
+        QCOMPARE(route(), QStringLiteral("/splash"));
+        QVERIFY(press(QStringLiteral("登录/注册")));
+        QTRY_COMPARE(route(), QStringLiteral("/login"));
+    }
+
+    void signInWithTheCaptcha()
+    {
+        auto *login = qobject_cast<LoginPage *>(m_window->navigator()->currentPage());
+        QVERIFY(login);
+        QTest::keyClicks(login->emailField(), CloudSession::email());
+        QTest::keyClicks(login->passwordField(), CloudSession::password());
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<CaptchaDialog>(), 10000);
+        const QString answer = m_session.get(QStringLiteral("/dev/captcha?userEmail=") + CloudSession::email())
+                                   .value(QStringLiteral("data")).toObject().value(QStringLiteral("code")).toString();
+        QCOMPARE(answer.size(), 4);
+        QTest::keyClicks(visibleTopLevel<CaptchaDialog>()->cells()->editor(), answer);
+        QVERIFY(press(QStringLiteral("提 交")));
+        QTRY_COMPARE_WITH_TIMEOUT(route(), QStringLiteral("/home"), 10000);
+        QVERIFY(!Settings::token.get().isEmpty());
+        QVERIFY(!Settings::isAliYunLogin.get());
+    }
+
+    void libraryAsksForTheDriveThenLinksItByQr()
+    {
+        QVERIFY(press(QStringLiteral("音乐库")));
+        QVERIFY(!libraryPage());
+        QVERIFY(press(QStringLiteral("确认登录")));
+        // The stand-in approves the code at once; the set-up finds "Lumora音乐/音乐库" and adds "用户数据".
+        QVERIFY(press(QStringLiteral("我知道了")));
+        QTRY_VERIFY(Settings::isAliYunLogin.get());
+        QVERIFY(!Settings::musicLibraryFileId.get().isEmpty());
+        QVERIFY(!Settings::userDataFileId.get().isEmpty());
+        QStringList names = m_session.driveFolderNames(Settings::musicLibraryFileId.get());
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("夜曲 Nocturne.flac"), QStringLiteral("晴天 Sunny.mp3"),
+                                     QStringLiteral("稻香 Rice.mp3")}));
+    }
+
+    void libraryListsTheMusicFolder()
+    {
+        QVERIFY(press(QStringLiteral("音乐库")));
+        QTRY_VERIFY(libraryPage());
+        AllSongController *library = libraryPage()->controller();
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading() && library->driveList().size() == 3, 15000);
+        QCOMPARE(libraryPage()->listView()->model()->rowCount(), 3);
+    }
+
+    void doubleClickPlaysAndTheBarSkips()
+    {
+        AllSongListView *view = libraryPage()->listView();
+        const QList<DriveListItem> &songs = libraryPage()->controller()->driveList();
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        QTRY_COMPARE_WITH_TIMEOUT(playUtil()->currentSongId(), songs.at(0).fileId, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(playUtil()->isPlaying() && playUtil()->position() > 500, 20000);
+
+        QVERIFY(press(QStringLiteral("下一首")));
+        QTRY_COMPARE_WITH_TIMEOUT(playUtil()->currentSongId(), songs.at(1).fileId, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(playUtil()->isPlaying() && playUtil()->position() > 500, 20000);
+        QVERIFY(press(QStringLiteral("上一首")));
+        QTRY_COMPARE_WITH_TIMEOUT(playUtil()->currentSongId(), songs.at(0).fileId, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(playUtil()->isPlaying() && playUtil()->position() > 500, 20000);
+    }
+
+    void closingAtHomeKeepsTheProgramReachable()
+    {
+        m_window->close();
+        QTRY_VERIFY(m_window->isMinimized() || !m_window->isVisible());
+        QVERIFY(m_window);
+        QVERIFY(playUtil()->isPlaying());
+    }
+
+    void theProgramStartedAgainOpensHomeSignedIn()
+    {
+        storage().flush();
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(LUMORA_BINARY), {});
+        QVERIFY(program.waitForStarted());
+        // The splash finds the stored sign-in valid and replaces itself by the home window.
+        QByteArray output;
+        const bool home = QTest::qWaitFor([&] {
+            output += program.readAll();
+            return output.contains("didPush RouteSettings(\"/index\"");
+        }, 20000);
+        program.kill();
+        program.waitForFinished();
+        QVERIFY2(home, output.constData());
+        QVERIFY(!output.contains("/login"));
+    }
+};
+
+LUMORA_TEST_MAIN(FirstRoadTest)
+#include "tst_first_road.moc"
