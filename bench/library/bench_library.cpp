@@ -133,6 +133,7 @@ int main(int argc, char **argv)
     view->scrollToTop();
     QCoreApplication::processEvents();
     const QRect row = view->visualRect(view->model()->index(0, 0));
+    probe.start();
     clock.restart();
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
     const qint64 queued = clock.elapsed();
@@ -140,12 +141,14 @@ int main(int argc, char **argv)
     const qint64 playing = clock.elapsed();
     waitFor([&] { return playUtil->position() > 0; }, 20000);
     const qint64 firstPosition = clock.elapsed();
+    const qint64 playStall = probe.stop();
 
     std::printf("rows listed: %lld in %d page requests\n", qlonglong(controller->driveList().size()), requests);
     std::printf("first page shown: %lld ms (longest stall %lld ms)\n", firstPage, firstStall);
     std::printf("paging through every file by scrolling: %lld ms (longest stall %lld ms)\n", allPages, pagingStall);
     std::printf("scrolling back through all rows: %lld ms (longest stall %lld ms)\n", scrollBack, scrollStall);
-    std::printf("double click -> queue of %lld set: %lld ms, playing: %lld ms, first position report: %lld ms\n",
-                qlonglong(playUtil->currentPlayList().size()), queued, playing, firstPosition);
+    std::printf("double click -> queue of %lld set: %lld ms, playing: %lld ms, first position report: %lld ms"
+                " (longest stall %lld ms)\n",
+                qlonglong(playUtil->currentPlayList().size()), queued, playing, firstPosition, playStall);
     return 0;
 }

@@ -47,7 +47,8 @@ CacheSongImg::CacheSongImg(DownloadCache *imgCache, QObject *parent)
 QCoro::Task<QString> CacheSongImg::lookup(DownloadCache *imgCache, QString fileId, QString thumbnail,
                                           QString parentFileId)
 {
-    const std::optional<QJsonObject> info = co_await SongInfoFile::read(fileId);
+    auto reading = SongInfoFile::read(fileId, SongInfoFile::Priority::Background);
+    const std::optional<QJsonObject> info = co_await std::move(reading);
     if (info && info->contains(SongImgKey)) {
         const QString songImg = info->value(SongImgKey).toString();
         if (songImg.isEmpty())
@@ -56,9 +57,12 @@ QCoro::Task<QString> CacheSongImg::lookup(DownloadCache *imgCache, QString fileI
             co_return *cached;
     }
     QString songImg;
-    if (!thumbnail.isEmpty())
-        songImg = co_await imgCache->downloadFile(QUrl(thumbnail), fileId);
-    co_await SongInfoFile::update(fileId, coverValues(songImg, parentFileId));
+    if (!thumbnail.isEmpty()) {
+        auto download = imgCache->downloadFile(QUrl(thumbnail), fileId);
+        songImg = co_await std::move(download);
+    }
+    auto saving = SongInfoFile::update(fileId, coverValues(songImg, parentFileId), SongInfoFile::Priority::Background);
+    co_await std::move(saving);
     co_return songImg;
 }
 
@@ -79,11 +83,13 @@ QCoro::Task<> CacheSongImg::load(QString fileId, QString thumbnail, QString pare
     QPointer<CacheSongImg> self(this);
     Cover cover;
     try {
-        const QString path = co_await lookup(m_imgCache, fileId, thumbnail, parentFileId);
+        auto looking = lookup(m_imgCache, fileId, thumbnail, parentFileId);
+        const QString path = co_await std::move(looking);
         if (path.isEmpty()) {
             cover.state = State::NoCover;
         } else {
-            const QImage image = co_await QtConcurrent::run(readScaled, path);
+            QFuture<QImage> decoding = QtConcurrent::run(readScaled, path);
+            const QImage image = co_await decoding;
             cover.pixmap = QPixmap::fromImage(image);
             cover.state = image.isNull() ? State::NoCover : State::Picture;
         }

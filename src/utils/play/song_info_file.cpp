@@ -25,6 +25,16 @@ QThreadPool &serialPool()
     return *pool;
 }
 
+// Starts `work` on the serial thread; background work runs after any waiting normal work.
+template<typename Work>
+auto runSerially(SongInfoFile::Priority priority, Work work)
+{
+    return QtConcurrent::task(std::move(work))
+        .onThreadPool(serialPool())
+        .withPriority(priority == SongInfoFile::Priority::Normal ? 1 : 0)
+        .spawn();
+}
+
 std::optional<QJsonObject> readNow(const QString &path)
 {
     QFile file(path);
@@ -60,23 +70,23 @@ QString SongInfoFile::pathOf(const QString &songId)
     return folder() + u'/' + songId;
 }
 
-QCoro::Task<std::optional<QJsonObject>> SongInfoFile::read(QString songId)
+QCoro::Task<std::optional<QJsonObject>> SongInfoFile::read(QString songId, Priority priority)
 {
     if (!DownloadCache::isValidKey(songId))
         co_return std::nullopt;
     const QString path = pathOf(songId);
-    QFuture<std::optional<QJsonObject>> reading = QtConcurrent::run(&serialPool(), [path] { return readNow(path); });
+    QFuture<std::optional<QJsonObject>> reading = runSerially(priority, [path] { return readNow(path); });
     co_return co_await reading;
 }
 
-QCoro::Task<> SongInfoFile::update(QString songId, QJsonObject values)
+QCoro::Task<> SongInfoFile::update(QString songId, QJsonObject values, Priority priority)
 {
     if (!DownloadCache::isValidKey(songId)) {
         s_log.warning(QStringLiteral("拒绝了不合法的歌曲 id：") + songId);
         co_return;
     }
     const QString path = pathOf(songId);
-    QFuture<bool> writing = QtConcurrent::run(&serialPool(), [path, values] { return updateNow(path, values); });
+    QFuture<bool> writing = runSerially(priority, [path, values] { return updateNow(path, values); });
     const bool written = co_await writing;
     if (!written)
         s_log.severe(QStringLiteral("歌曲信息文件写入失败：") + path);

@@ -9,16 +9,19 @@
 // The per-song information files in the cache folder's "libCachedInfoData": one UTF-8 JSON object
 // per song, named by the song's drive file id. Every read and every read-modify-write runs on one
 // worker thread, one after another, so writers never interleave and the UI thread never waits
-// for the disk; each write replaces the file atomically.
+// for the disk; each write replaces the file atomically. Background work (the covers of list rows
+// scrolled past) waits behind the rest, so a song's start never queues behind a long list.
 class SongInfoFile
 {
 public:
+    enum class Priority { Normal, Background };
+
     static QString folder();
     static QString pathOf(const QString &songId);
 
     // The song's information, or nothing when the file is missing or is not a JSON object.
     // A refused song id reads as missing.
-    static QCoro::Task<std::optional<QJsonObject>> read(QString songId);
+    static QCoro::Task<std::optional<QJsonObject>> read(QString songId, Priority priority = Priority::Normal);
     // Sets the given keys, keeping every other key of the file.
-    static QCoro::Task<> update(QString songId, QJsonObject values);
+    static QCoro::Task<> update(QString songId, QJsonObject values, Priority priority = Priority::Normal);
 };
