@@ -9,6 +9,7 @@
 #include "utils/common_util.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <clocale>
 
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
     // The media engine reads numbers in the C locale.
     std::setlocale(LC_NUMERIC, "C");
     storage().open(SettingsStore::defaultFilePath());
-    framework::registry().put(new PlayService, QString(), true)->init();
+    PlayService *player = framework::registry().put(new PlayService, QString(), true);
 
     SingleInstanceGuard guard;
     if (guard.handOverToRunningInstance(QApplication::arguments()))
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
 
     MainWindow *window = createApp();
     window->showWhenReady();
+    // libmpv and the two hundred libraries it brings load after the first window, off this thread.
+    QTimer::singleShot(0, player, &PlayService::initInBackground);
     const int rc = QApplication::exec();
     storage().flush();
     delete window;

@@ -1,10 +1,9 @@
 #include "service/play_service.h"
 
 #include "platform/logger.h"
+#include "service/mpv_library.h"
 
 #include <QRegularExpression>
-
-#include <mpv/client.h>
 
 #include <algorithm>
 #include <clocale>
@@ -41,45 +40,82 @@ PlayService::PlayService(QObject *parent)
 
 PlayService::~PlayService()
 {
-    if (!m_mpv)
+    if (!ready())
         return;
-    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-    mpv_terminate_destroy(m_mpv);
+    m_api->setWakeupCallback(m_mpv, nullptr, nullptr);
+    m_api->terminateDestroy(m_mpv);
 }
 
 bool PlayService::init()
 {
-    if (m_mpv)
-        return true;
-    // libmpv refuses to start unless numbers are formatted the C way.
-    std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
-    if (!m_mpv) {
-        s_log.severe(QStringLiteral("mpv_create failed"));
-        return false;
+    if (!m_mpv && !m_creating.valid()) {
+        // libmpv refuses to start unless numbers are formatted the C way.
+        std::setlocale(LC_NUMERIC, "C");
+        adopt(createHandle(MpvLibrary::api()));
     }
-    configure();
-    if (const int rc = mpv_initialize(m_mpv); rc < 0) {
-        s_log.severe(QStringLiteral("mpv_initialize failed: %1").arg(QString::fromUtf8(mpv_error_string(rc))));
-        mpv_terminate_destroy(m_mpv);
-        m_mpv = nullptr;
-        return false;
-    }
-    mpv_request_log_messages(m_mpv, "error");
-    mpv_observe_property(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(m_mpv, &PlayService::onWakeup, this);
-    return true;
+    return ready();
 }
 
-void PlayService::configure()
+void PlayService::initInBackground()
 {
-    const auto set = [this](const char *name, const char *value) {
-        if (const int rc = mpv_set_option_string(m_mpv, name, value); rc < 0)
-            s_log.warning(QStringLiteral("mpv option %1: %2").arg(QLatin1String(name), QString::fromUtf8(mpv_error_string(rc))));
+    if (m_mpv || m_creating.valid())
+        return;
+    std::setlocale(LC_NUMERIC, "C");
+    m_creating = std::async(std::launch::async, [this] {
+        mpv_handle *mpv = createHandle(MpvLibrary::api());
+        // Events flow once the handle is taken over on this object's thread.
+        QMetaObject::invokeMethod(this, [this] { ready(); }, Qt::QueuedConnection);
+        return mpv;
+    });
+}
+
+bool PlayService::ready()
+{
+    if (m_creating.valid())
+        adopt(m_creating.get());
+    return m_mpv != nullptr;
+}
+
+void PlayService::adopt(mpv_handle *mpv)
+{
+    m_mpv = mpv;
+    if (!mpv)
+        return;
+    m_api = MpvLibrary::api();
+    m_api->setWakeupCallback(m_mpv, &PlayService::onWakeup, this);
+    // Events queued before the callback was set would otherwise wait for the next one.
+    onWakeup(this);
+}
+
+mpv_handle *PlayService::createHandle(const MpvApi *api)
+{
+    if (!api)
+        return nullptr;
+    mpv_handle *mpv = api->create();
+    if (!mpv) {
+        s_log.severe(QStringLiteral("mpv_create failed"));
+        return nullptr;
+    }
+    configure(*api, mpv);
+    if (const int rc = api->initialize(mpv); rc < 0) {
+        s_log.severe(QStringLiteral("mpv_initialize failed: %1").arg(QString::fromUtf8(api->errorString(rc))));
+        api->terminateDestroy(mpv);
+        return nullptr;
+    }
+    api->requestLogMessages(mpv, "error");
+    api->observeProperty(mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
+    api->observeProperty(mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    api->observeProperty(mpv, CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    api->observeProperty(mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    api->observeProperty(mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    return mpv;
+}
+
+void PlayService::configure(const MpvApi &api, mpv_handle *mpv)
+{
+    const auto set = [&api, mpv](const char *name, const char *value) {
+        if (const int rc = api.setOptionString(mpv, name, value); rc < 0)
+            s_log.warning(QStringLiteral("mpv option %1: %2").arg(QLatin1String(name), QString::fromUtf8(api.errorString(rc))));
     };
     set("title", "LumoraListen");
     set("vo", "null");
@@ -117,7 +153,7 @@ void PlayService::drainEvents()
 {
     m_wakeupQueued = false;
     while (m_mpv) {
-        const mpv_event *event = mpv_wait_event(m_mpv, 0);
+        const mpv_event *event = m_api->waitEvent(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -157,7 +193,7 @@ void PlayService::handleEvent(const mpv_event &event)
         if (!isCurrentEntry(end->playlist_entry_id))
             break;
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            failLoad(QString::fromUtf8(mpv_error_string(end->error)));
+            failLoad(QString::fromUtf8(m_api->errorString(end->error)));
             break;
         }
         m_loading = false;
@@ -176,7 +212,7 @@ void PlayService::handleEvent(const mpv_event &event)
     }
     case MPV_EVENT_SET_PROPERTY_REPLY:
         if (event.error < 0)
-            s_log.warning(QStringLiteral("mpv property: %1").arg(QString::fromUtf8(mpv_error_string(event.error))));
+            s_log.warning(QStringLiteral("mpv property: %1").arg(QString::fromUtf8(m_api->errorString(event.error))));
         break;
     default:
         break;
@@ -215,11 +251,11 @@ void PlayService::handleOpenReply(const mpv_event &event)
 {
     if (event.reply_userdata == 0 || event.reply_userdata != m_openSerial) {
         if (event.error < 0)
-            s_log.warning(QStringLiteral("mpv command: %1").arg(QString::fromUtf8(mpv_error_string(event.error))));
+            s_log.warning(QStringLiteral("mpv command: %1").arg(QString::fromUtf8(m_api->errorString(event.error))));
         return;
     }
     if (event.error < 0) {
-        failLoad(QString::fromUtf8(mpv_error_string(event.error)));
+        failLoad(QString::fromUtf8(m_api->errorString(event.error)));
         return;
     }
     const mpv_node &result = static_cast<const mpv_event_command *>(event.data)->result;
@@ -250,7 +286,7 @@ void PlayService::failLoad(const QString &reason)
 
 void PlayService::open(const QString &urlOrFile, bool play)
 {
-    if (!m_mpv) {
+    if (!ready()) {
         s_log.warning(QStringLiteral("open before init"));
         return;
     }
@@ -310,32 +346,32 @@ void PlayService::seek(qint64 positionMs)
 void PlayService::setVolume(double volume)
 {
     m_volume = std::clamp(volume, 0.0, 100.0);
-    if (m_mpv)
-        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
+    if (ready())
+        m_api->setPropertyAsync(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
 }
 
 void PlayService::command(std::initializer_list<const char *> args, quint64 replyId)
 {
-    if (!m_mpv)
+    if (!ready())
         return;
     std::vector<const char *> argv(args);
     argv.push_back(nullptr);
-    if (const int rc = mpv_command_async(m_mpv, replyId, argv.data()); rc < 0)
-        s_log.warning(QStringLiteral("mpv %1: %2").arg(QLatin1String(argv.front()), QString::fromUtf8(mpv_error_string(rc))));
+    if (const int rc = m_api->commandAsync(m_mpv, replyId, argv.data()); rc < 0)
+        s_log.warning(QStringLiteral("mpv %1: %2").arg(QLatin1String(argv.front()), QString::fromUtf8(m_api->errorString(rc))));
 }
 
 void PlayService::setFlag(const char *name, bool value)
 {
-    if (!m_mpv)
+    if (!ready())
         return;
     int flag = value ? 1 : 0;
-    mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
+    m_api->setPropertyAsync(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
 }
 
 std::optional<double> PlayService::readDouble(const char *name) const
 {
     double value = 0;
-    if (mpv_get_property(m_mpv, name, MPV_FORMAT_DOUBLE, &value) < 0)
+    if (m_api->getProperty(m_mpv, name, MPV_FORMAT_DOUBLE, &value) < 0)
         return std::nullopt;
     return value;
 }

@@ -4,10 +4,11 @@
 #include <QString>
 
 #include <atomic>
-#include <optional>
+#include <future>
 #include <initializer_list>
 #include <optional>
 
+struct MpvApi;
 struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
@@ -37,9 +38,13 @@ public:
     explicit PlayService(QObject *parent = nullptr);
     ~PlayService() override;
 
-    // Creates and configures the player. LUMORA_MPV_AO in the environment chooses mpv's audio
-    // output (tests use "null"). Returns false, after logging why, when libmpv cannot start.
+    // Creates and configures the player, waiting for libmpv if it is still being opened.
+    // LUMORA_MPV_AO in the environment chooses mpv's audio output (tests use "null"). Returns
+    // false, after logging why, when libmpv cannot start.
     bool init();
+    // The same on a worker thread, so the start of the program never waits for libmpv. An
+    // operation asked before the player exists waits for it.
+    void initInBackground();
     bool isInitialised() const { return m_mpv != nullptr; }
 
     // Opens a URL or a local file path in place of the current item, paused unless `play`.
@@ -77,7 +82,12 @@ private:
     bool isCurrentEntry(qint64 entryId) const;
     void failLoad(const QString &reason);
 
-    void configure();
+    static mpv_handle *createHandle(const MpvApi *api);
+    static void configure(const MpvApi &api, mpv_handle *mpv);
+    // Takes over the handle of a creation in the background, waiting for it if it still runs;
+    // true when the player exists.
+    bool ready();
+    void adopt(mpv_handle *mpv);
     void command(std::initializer_list<const char *> args, quint64 replyId = 0);
     void setFlag(const char *name, bool value);
     std::optional<double> readDouble(const char *name) const;
@@ -88,7 +98,9 @@ private:
     void setPlaying(bool playing);
     void updateBuffering();
 
+    const MpvApi *m_api = nullptr;
     mpv_handle *m_mpv = nullptr;
+    std::future<mpv_handle *> m_creating;
     std::atomic_bool m_wakeupQueued = false;
     // Each open() gets a serial; its loadfile reply tells the playlist entry id that the file
     // and end events of that item carry, so events of replaced items are told apart.

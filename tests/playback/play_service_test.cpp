@@ -127,6 +127,27 @@ private Q_SLOTS:
         QCOMPARE(playing.at(1).first().toBool(), false);
     }
 
+    // The program creates its player off the UI thread; whatever is asked before that ends waits
+    // for it, and the player is usable at once or after the wait alike.
+    void backgroundCreation_data()
+    {
+        QTest::addColumn<bool>("openAtOnce");
+        QTest::newRow("open while creating") << true;
+        QTest::newRow("open after creation") << false;
+    }
+
+    void backgroundCreation()
+    {
+        QFETCH(bool, openAtOnce);
+        PlayService player;
+        player.initInBackground();
+        if (!openAtOnce)
+            QTRY_VERIFY_WITH_TIMEOUT(player.isInitialised(), LoadTimeoutMs);
+        player.open(m_mp3, true);
+        QVERIFY(player.isInitialised());
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() > 300, LoadTimeoutMs);
+    }
+
     // A seek asked while the item is still opening is applied once it has loaded.
     void seekRightAfterOpenIsKept()
     {
