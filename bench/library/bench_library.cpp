@@ -5,6 +5,7 @@
 #include "cloud_session.h"
 
 #include "framework/registry.h"
+#include "framework/ui/icons.h"
 #include "pages/allSong/all_song_binding.h"
 #include "pages/allSong/all_song_controller.h"
 #include "pages/allSong/all_song_list_view.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +96,14 @@ int main(int argc, char **argv)
     player.init();
     PlayUtil *playUtil = framework::registry().put(new PlayUtil(&player), QString(), true);
     allSongBinding();
+
+    // In the program the library opens inside a window already on screen: its fonts are loaded.
+    QLabel shownBefore(QStringLiteral("音乐库 Lumora"));
+    QLabel iconBefore(Icons::libraryMusic);
+    iconBefore.setFont(Icons::font(18));
+    shownBefore.show();
+    iconBefore.show();
+    QCoreApplication::processEvents();
 
     StallProbe probe;
     probe.start();
