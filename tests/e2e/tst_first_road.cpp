@@ -1,5 +1,6 @@
 #include "cloud_session.h"
 #include "test_main.h"
+#include "visible_widgets.h"
 
 #include "app/app.h"
 #include "app/main_window.h"
@@ -18,7 +19,6 @@
 #include "service/play_service.h"
 #include "utils/play_util.h"
 
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -26,42 +26,8 @@
 #include <clocale>
 
 using lumora::test::CloudSession;
-
-namespace {
-// The visible button a user would press: its text or its accessible name, in any open window.
-QAbstractButton *visibleButton(const QString &name)
-{
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
-            if (button->isVisible() && (button->text() == name || button->accessibleName() == name))
-                return button;
-        }
-    }
-    return nullptr;
-}
-
-// Waits for the button and clicks it with the mouse; false when it never showed up.
-bool press(const QString &name)
-{
-    if (!QTest::qWaitFor([&] { return visibleButton(name) != nullptr; }, 15000))
-        return false;
-    QAbstractButton *button = visibleButton(name);
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    return true;
-}
-
-template<typename T>
-T *visibleTopLevel()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
+using lumora::test::press;
+using lumora::test::topLevel;
 
 // One run of the program as a new user meets it, on a real X display: every step through the
 // widgets a user would touch, against the stand-in account server and drive.
@@ -114,11 +80,11 @@ private Q_SLOTS:
         QTest::keyClicks(login->emailField(), CloudSession::email());
         QTest::keyClicks(login->passwordField(), CloudSession::password());
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<CaptchaDialog>(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(topLevel<CaptchaDialog>(), 10000);
         const QString answer = m_session.get(QStringLiteral("/dev/captcha?userEmail=") + CloudSession::email())
                                    .value(QStringLiteral("data")).toObject().value(QStringLiteral("code")).toString();
         QCOMPARE(answer.size(), 4);
-        QTest::keyClicks(visibleTopLevel<CaptchaDialog>()->cells()->editor(), answer);
+        QTest::keyClicks(topLevel<CaptchaDialog>()->cells()->editor(), answer);
         QVERIFY(press(QStringLiteral("提 交")));
         QTRY_COMPARE_WITH_TIMEOUT(route(), QStringLiteral("/home"), 10000);
         QVERIFY(!Settings::token.get().isEmpty());

@@ -1,6 +1,7 @@
 #include "cloud_session.h"
 #include "recording_toasts.h"
 #include "test_main.h"
+#include "visible_widgets.h"
 
 #include "framework/registry.h"
 #include "pages/auth/ali_login/ali_login_controller.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 
 using lumora::test::CloudSession;
 
@@ -71,9 +71,7 @@ private Q_SLOTS:
     void emptyDriveGetsThreeFolders()
     {
         RecordingToasts toasts;
-        CloudSession::Options options;
-        options.withMusicFolder = false;
-        CloudSession session(options);
+        CloudSession session(CloudSession::Options{.withMusicFolder = false});
         QVERIFY(session.start());
         QVERIFY(!session.signIn().isEmpty());
         linkThroughDialog();
@@ -100,13 +98,7 @@ private Q_SLOTS:
         auto *controller = framework::registry().find<AliLoginController>();
         QTRY_VERIFY_WITH_TIMEOUT(controller->qrExpired(), 10000);
         const QString expiredSid = controller->sid();
-        QPushButton *refresh = nullptr;
-        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-            if (button->text() == QStringLiteral("点击刷新") && button->isVisible())
-                refresh = button;
-        }
-        QVERIFY(refresh);
-        refresh->click();
+        QVERIFY(lumora::test::press(QStringLiteral("点击刷新")));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->qrLoading() && controller->sid() != expiredSid, 10000);
         QVERIFY(!controller->qrExpired() && !controller->pollStopped());
         dialog->reject();
@@ -131,9 +123,7 @@ private Q_SLOTS:
     {
         Settings::forgetDrive();
         RecordingToasts toasts;
-        CloudSession::Options options;
-        options.withMusicFolder = false;
-        CloudSession session(options);
+        CloudSession session(CloudSession::Options{.withMusicFolder = false});
         QVERIFY(session.start());
         QVERIFY(!session.signIn().isEmpty());
         // A first authorisation gives the token to make the drive's two same-named folders.

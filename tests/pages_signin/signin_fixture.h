@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud_client.h"
+#include "visible_widgets.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -64,14 +65,6 @@ void forgetSignIn();
 // Texts of the toasts shown since the last call, read from the window's toast host.
 QStringList toastsOf(MainWindow *window);
 
-template<typename T>
-T *topLevel()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
+using lumora::test::topLevel;
 
 } // namespace signin::test
