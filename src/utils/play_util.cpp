@@ -4,6 +4,7 @@
 #include "platform/download_cache.h"
 #include "platform/logger.h"
 #include "platform/paths.h"
+#include "models/record_fields.h"
 #include "platform/settings.h"
 #include "service/play_service.h"
 #include "utils/common_util.h"
@@ -353,11 +354,13 @@ void PlayUtil::queueNext(Entry entry)
 
 Song PlayUtil::songOfEntry(const Entry &entry)
 {
-    Song song;
-    song.songId = entry.value(QStringLiteral("songId")).toString();
-    song.songName = entry.value(QStringLiteral("songName")).toString();
-    song.fileSize = entry.value(QStringLiteral("fileSize")).toInteger();
-    song.fileExtension = entry.value(QStringLiteral("fileExtension")).toString();
-    song.createTime = entry.value(QStringLiteral("createTime")).toString();
-    return song;
+    try {
+        return Song::fromJson(entry);
+    } catch (const RecordError &error) {
+        // A damaged stored queue still plays what it can: the id is all a load needs.
+        s_log.warning(QStringLiteral("播放队列中的歌曲信息不完整：") + QString::fromUtf8(error.what()));
+        Song song;
+        song.songId = entry.value(QStringLiteral("songId")).toString();
+        return song;
+    }
 }

@@ -107,6 +107,8 @@ public:
     QCoro::Task<QVariantMap> getSongFileDetail(QString songId);
     QCoro::Task<> judgeIsFavoriteOfCurrentSong();
 
+    // The song of a queue entry; an entry missing a field (a damaged stored queue) gives a song
+    // with its id alone, after a warning.
     static Song songOfEntry(const Entry &entry);
     // Fisher–Yates with the default unseeded generator.
     static void shuffle(QList<Entry> &entries);

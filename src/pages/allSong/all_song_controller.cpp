@@ -29,7 +29,7 @@ std::optional<QString> markerOf(const QJsonObject &reply)
     return marker.isString() ? std::optional<QString>(marker.toString()) : std::nullopt;
 }
 
-// The play-list entry of a listed file.
+// The entry of a listed file in a queue made from the whole list: the five fields alone.
 PlayUtil::Entry entryOf(const DriveListItem &item)
 {
     PlayUtil::Entry entry;
@@ -177,7 +177,7 @@ void AllSongController::playIndex(int index)
         return;
     const DriveListItem &chosen = m_driveList.at(index);
     if (isSearchMode()) {
-        player->playAfterCurrent(entryOf(chosen));
+        player->playAfterCurrent(Song::fromDriveItem(chosen).toJson());
         return;
     }
     QList<PlayUtil::Entry> entries;
@@ -197,7 +197,7 @@ void AllSongController::nextToPlay(int index)
     PlayUtil *player = playUtil();
     if (!player || index < 0 || index >= m_driveList.size() || !m_driveList.at(index).isFile)
         return;
-    player->queueNext(entryOf(m_driveList.at(index)));
+    player->queueNext(Song::fromDriveItem(m_driveList.at(index)).toJson());
 }
 
 void AllSongController::setBatchMode(bool on)
