@@ -3,20 +3,16 @@
 #include "framework/ui/theme_manager.h"
 
 #include <QPainter>
-#include <QTimer>
+
+namespace {
+constexpr int DegreesPerFrame = 30;
+} // namespace
 
 BusyIndicator::BusyIndicator(int size, QColor color, QWidget *parent)
-    : QWidget(parent)
+    : FrameAnimatedWidget(40, 360 / DegreesPerFrame, parent)
     , m_color(color)
-    , m_timer(new QTimer(this))
 {
     setFixedSize(size, size);
-    setAccessibleName(QStringLiteral("加载中"));
-    m_timer->setInterval(40);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 30) % 360;
-        update();
-    });
 }
 
 void BusyIndicator::paintEvent(QPaintEvent *)
@@ -27,15 +23,5 @@ void BusyIndicator::paintEvent(QPaintEvent *)
     const int pen = std::max(2, width() / 10);
     painter.setPen(QPen(color, pen, Qt::SolidLine, Qt::RoundCap));
     const QRectF arc = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-    painter.drawArc(arc, -m_angle * 16, 270 * 16);
-}
-
-void BusyIndicator::showEvent(QShowEvent *)
-{
-    m_timer->start();
-}
-
-void BusyIndicator::hideEvent(QHideEvent *)
-{
-    m_timer->stop();
+    painter.drawArc(arc, -frame() * DegreesPerFrame * 16, 270 * 16);
 }

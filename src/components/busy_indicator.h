@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
+#include "components/frame_animated_widget.h"
 
-class QTimer;
+#include <QColor>
 
 // A small turning arc that says "working"; it turns only while visible.
-class BusyIndicator : public QWidget
+class BusyIndicator : public FrameAnimatedWidget
 {
     Q_OBJECT
 public:
@@ -14,11 +13,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     QColor m_color;
-    int m_angle = 0;
-    QTimer *m_timer;
 };

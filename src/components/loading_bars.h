@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "components/frame_animated_widget.h"
 
-class QTimer;
+#include <QColor>
 
 // A bar-style loading animation: five bars that swell one after the other.
-class LoadingBars : public QWidget
+class LoadingBars : public FrameAnimatedWidget
 {
     Q_OBJECT
 public:
@@ -13,11 +13,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     QColor m_color;
-    QTimer *m_timer;
-    int m_phase = 0;
 };
