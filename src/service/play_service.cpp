@@ -135,6 +135,10 @@ void PlayService::configure(const MpvApi &api, mpv_handle *mpv)
     // No user configuration, scripts or key bindings: the program drives the player alone.
     set("config", "no");
     set("load-scripts", "no");
+    // mpv's built-in scripts each run in their own Lua state and thread; none serves audio.
+    set("load-stats-overlay", "no");
+    set("load-osd-console", "no");
+    set("load-auto-profiles", "no");
     set("ytdl", "no");
     set("input-default-bindings", "no");
     const QByteArray audioOutput = qgetenv("LUMORA_MPV_AO");

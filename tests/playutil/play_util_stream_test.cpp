@@ -26,9 +26,10 @@ public:
     void showAliYunDriveLoginNotice() override {}
 };
 
-std::optional<QJsonObject> infoOf(const QString &songId)
+// The song's information file; empty while it does not exist yet.
+QJsonObject infoOf(const QString &songId)
 {
-    return QCoro::waitFor(SongInfoFile::read(songId));
+    return QCoro::waitFor(SongInfoFile::read(songId)).value_or(QJsonObject());
 }
 } // namespace
 
@@ -59,7 +60,7 @@ class PlayUtilStreamTest : public QObject
         return song;
     }
 
-    double addressTimeOf(const QString &songId) { return infoOf(songId)->value("songUrlGetTime").toDouble(); }
+    double addressTimeOf(const QString &songId) { return infoOf(songId).value("songUrlGetTime").toDouble(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -90,13 +91,13 @@ private Q_SLOTS:
     {
         const Song song = play(QStringLiteral("first.mp3"));
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_playUtil->position() > 0, 10000);
-        const QJsonObject info = *infoOf(song.songId);
+        const QJsonObject info = infoOf(song.songId);
         QVERIFY(info.value("songUrl").toString().startsWith(m_cloud.baseUrl()));
         QVERIFY(qAbs(info.value("songUrlGetTime").toDouble() - QDateTime::currentMSecsSinceEpoch() / 1000.0) < 30);
         QCOMPARE(info.value("songImg").toString(), QString()); // the drive knows no cover
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->songCacheManager()->getFileFromCache(song.songId).has_value(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(infoOf(song.songId)->value("songTitle").toString(), QStringLiteral("第一首"), 10000);
-        QCOMPARE(infoOf(song.songId)->value("songArtist").toString(), QStringLiteral("歌手甲"));
+        QTRY_COMPARE_WITH_TIMEOUT(infoOf(song.songId).value("songTitle").toString(), QStringLiteral("第一首"), 10000);
+        QCOMPARE(infoOf(song.songId).value("songArtist").toString(), QStringLiteral("歌手甲"));
         QCOMPARE(m_playUtil->songTitle(), QStringLiteral("第一首"));
         QCOMPARE(m_playUtil->songArtist(), QStringLiteral("歌手甲"));
     }
@@ -129,8 +130,8 @@ private Q_SLOTS:
     void tagsWithoutTitleShowTheFileName()
     {
         const Song song = play(QStringLiteral("untitled.mp3"));
-        QTRY_VERIFY_WITH_TIMEOUT(infoOf(song.songId)->contains("songTitle"), 10000);
-        QCOMPARE(infoOf(song.songId)->value("songTitle").toString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(infoOf(song.songId).contains("songTitle"), 10000);
+        QCOMPARE(infoOf(song.songId).value("songTitle").toString(), QString());
         QCOMPARE(m_playUtil->songTitle(), QStringLiteral("untitled.mp3"));
         QCOMPARE(m_playUtil->songArtist(), PlayUtil::UnknownArtist);
     }
