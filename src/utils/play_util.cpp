@@ -319,6 +319,14 @@ void PlayUtil::startNewQueue(QList<Entry> entries, int chosen)
 {
     if (chosen < 0 || chosen >= entries.size())
         return;
+    play(songOfEntry(entries.at(chosen)));
+    replaceQueue(std::move(entries), chosen);
+}
+
+void PlayUtil::replaceQueue(QList<Entry> entries, int chosen)
+{
+    if (chosen < 0 || chosen >= entries.size())
+        return;
     if (playMode() == 3) {
         for (int i = 0; i < entries.size(); ++i)
             entries[i].insert(IndexKey, i);
@@ -329,7 +337,6 @@ void PlayUtil::startNewQueue(QList<Entry> entries, int chosen)
                 chosen = i;
         }
     }
-    play(songOfEntry(entries.at(chosen)));
     setCurrentPlayIndexOfPlayList(chosen);
     setCurrentPlayList(entries);
 }

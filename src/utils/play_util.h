@@ -96,6 +96,9 @@ public:
     // What pages that start songs call.
     // A new queue: plays entry `chosen` (shuffled first in shuffle mode, the chosen one followed).
     void startNewQueue(QList<Entry> entries, int chosen);
+    // The same without the play, for a page that started the chosen song before its queue was
+    // ready.
+    void replaceQueue(QList<Entry> entries, int chosen);
     // A song chosen among search results joins the queue after the loaded entry and plays.
     void playAfterCurrent(Entry entry);
     // A song queued to play after the loaded entry.

@@ -88,11 +88,25 @@ private Q_SLOTS:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
         const QString chosen = m_page->controller()->driveList().at(1).fileId;
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), chosen, 10000);
+        // The queue of the whole list follows from a worker thread.
+        QTRY_COMPARE(m_playUtil->currentPlayList().size(), 3);
         QCOMPARE(m_playUtil->currentPlayIndex(), 1);
-        QCOMPARE(m_playUtil->currentPlayList().size(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_playUtil->position() > 500, 20000);
         QCOMPARE(m_bar->playButton()->accessibleName(), QStringLiteral("暂停"));
         QTRY_VERIFY(m_bar->progressBar()->positionSlider()->value() > 0);
+    }
+
+    void aQuickSecondChoiceWins()
+    {
+        AllSongController *library = m_page->controller();
+        library->playIndex(0);
+        library->playIndex(2);
+        QTRY_COMPARE(m_playUtil->currentPlayIndex(), 2);
+        QCOMPARE(m_playUtil->currentSongId(), library->driveList().at(2).fileId);
+        QTest::qWait(200);
+        QCOMPARE(m_playUtil->currentPlayIndex(), 2);
+        library->playIndex(1);
+        QTRY_COMPARE(m_playUtil->currentPlayIndex(), 1);
     }
 
     void nextAndPreviousFromTheBar()

@@ -10,8 +10,10 @@
 #include "utils/dio_util.h"
 #include "utils/play_util.h"
 
+#include <QCoroFuture>
 #include <QJsonArray>
 #include <QPointer>
+#include <QtConcurrent>
 
 namespace {
 const Logger s_log("AllSongController");
@@ -39,6 +41,26 @@ PlayUtil::Entry entryOf(const DriveListItem &item)
     entry.insert(QStringLiteral("fileExtension"), item.fileExtension.value_or(QString()));
     entry.insert(QStringLiteral("createTime"), item.createdAt);
     return entry;
+}
+
+struct ListQueue
+{
+    QList<PlayUtil::Entry> entries;
+    int start = -1;
+};
+
+// Every file of the list (folders left out) in list order, and where the chosen one stands.
+ListQueue queueOfList(const QList<DriveListItem> &list, const QString &chosenId)
+{
+    ListQueue queue;
+    for (const DriveListItem &item : list) {
+        if (!item.isFile)
+            continue;
+        if (queue.start < 0 && item.fileId == chosenId)
+            queue.start = int(queue.entries.size());
+        queue.entries.append(entryOf(item));
+    }
+    return queue;
 }
 } // namespace
 
@@ -170,26 +192,24 @@ PlayUtil *AllSongController::playUtil() const
     return framework::registry().find<PlayUtil>();
 }
 
-void AllSongController::playIndex(int index)
+QCoro::Task<> AllSongController::playIndex(int index)
 {
     PlayUtil *player = playUtil();
     if (!player || index < 0 || index >= m_driveList.size() || !m_driveList.at(index).isFile)
-        return;
+        co_return;
     const DriveListItem &chosen = m_driveList.at(index);
     if (isSearchMode()) {
         player->playAfterCurrent(Song::fromDriveItem(chosen).toJson());
-        return;
+        co_return;
     }
-    QList<PlayUtil::Entry> entries;
-    int start = -1;
-    for (const DriveListItem &item : std::as_const(m_driveList)) {
-        if (!item.isFile)
-            continue;
-        if (start < 0 && item.fileId == chosen.fileId)
-            start = int(entries.size());
-        entries.append(entryOf(item));
-    }
-    player->startNewQueue(entries, start);
+    player->play(Song::fromDriveItem(chosen));
+    const quint64 request = ++m_playRequest;
+    QPointer<AllSongController> self(this);
+    QFuture<ListQueue> building = QtConcurrent::run(queueOfList, m_driveList, chosen.fileId);
+    const ListQueue queue = co_await building;
+    if (!self || request != m_playRequest || !(player = playUtil()))
+        co_return;
+    player->replaceQueue(queue.entries, queue.start);
 }
 
 void AllSongController::nextToPlay(int index)

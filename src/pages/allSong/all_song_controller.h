@@ -57,7 +57,9 @@ public:
     // The list was scrolled (or wheeled) while at its very bottom.
     void onScrolledToBottom();
 
-    void playIndex(int index);
+    // Plays the file at `index` at once; the queue of every listed file is built off the UI thread
+    // (a large folder takes tens of milliseconds) and set when ready, unless a later choice came.
+    QCoro::Task<> playIndex(int index);
     void nextToPlay(int index);
 
     void setBatchMode(bool on);
@@ -84,6 +86,7 @@ private:
     QVariantMap m_arguments;
     // A reload drops the replies of the requests made before it.
     quint64 m_generation = 0;
+    quint64 m_playRequest = 0;
     QList<Song> m_selectedSongs;
     QStringList m_selectedFileIds;
     QSet<QString> m_selectedSet;
