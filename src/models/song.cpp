@@ -11,17 +11,25 @@ QJsonValue orNull(const std::optional<T> &value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
+
+// The five fields a database row and a play-queue entry both carry, under the same names.
+template<typename Source>
+Song withFieldsOf(const Source &source)
+{
+    Song song;
+    song.songId = RecordFields::text(source, "songId");
+    song.songName = RecordFields::text(source, "songName");
+    song.createTime = RecordFields::text(source, "createTime");
+    song.fileSize = RecordFields::integer(source, "fileSize");
+    song.fileExtension = RecordFields::text(source, "fileExtension");
+    return song;
+}
 } // namespace
 
 Song Song::fromRow(const DbRow &row)
 {
-    Song song;
+    Song song = withFieldsOf(row);
     song.id = RecordFields::integer(row, "id");
-    song.songId = RecordFields::text(row, "songId");
-    song.songName = RecordFields::text(row, "songName");
-    song.createTime = RecordFields::text(row, "createTime");
-    song.fileSize = RecordFields::integer(row, "fileSize");
-    song.fileExtension = RecordFields::text(row, "fileExtension");
     return song;
 }
 
@@ -41,13 +49,7 @@ Song Song::fromDriveItem(const DriveListItem &item)
 
 Song Song::fromJson(const QJsonObject &map)
 {
-    Song song;
-    song.songId = RecordFields::text(map, "songId");
-    song.songName = RecordFields::text(map, "songName");
-    song.fileSize = RecordFields::integer(map, "fileSize");
-    song.fileExtension = RecordFields::text(map, "fileExtension");
-    song.createTime = RecordFields::text(map, "createTime");
-    return song;
+    return withFieldsOf(map);
 }
 
 QJsonObject Song::toJson() const
