@@ -291,7 +291,8 @@ void PlayService::failLoad(const QString &reason)
 void PlayService::open(const QString &urlOrFile, bool play)
 {
     if (!ready()) {
-        s_log.warning(QStringLiteral("open before init"));
+        // libmpv is missing or would not start (logged then): the item fails like any other.
+        failLoad(QStringLiteral("the media player is not available"));
         return;
     }
     m_entryId = -1;

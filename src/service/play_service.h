@@ -30,7 +30,8 @@ struct mpv_event_property;
 //   from the new position without a separate play().
 // - completed(): the end of the media was reached (the item stays loaded at its end).
 // - loadFailed(reason): the opened item cannot be played (missing file, unknown format,
-//   unreachable or refused address); buffering and playing are false by then.
+//   unreachable or refused address, or no player because libmpv could not start); buffering and
+//   playing are false by then.
 class PlayService : public QObject
 {
     Q_OBJECT

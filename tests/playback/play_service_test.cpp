@@ -190,6 +190,16 @@ private Q_SLOTS:
         QTest::newRow("HTTP 404") << m_server.url(QStringLiteral("/missing")).toString();
     }
 
+    void withoutAPlayerEveryItemFails()
+    {
+        PlayService unstarted;
+        QSignalSpy failed(&unstarted, &PlayService::loadFailed);
+        unstarted.open(m_mp3, true);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!unstarted.isBuffering());
+        QVERIFY(!unstarted.isPlaying());
+    }
+
     void itemsThatCannotBeOpenedAreReported()
     {
         QFETCH(QString, target);
