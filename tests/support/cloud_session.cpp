@@ -7,34 +7,20 @@
 #include "server.h"
 #include "utils/db_util.h"
 
-#include <QBuffer>
 #include <QCoroTask>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QNetworkReply>
 
 namespace lumora::test {
 
 namespace {
-using Headers = QList<QPair<QByteArray, QByteArray>>;
+using localcloud::test::Headers;
 
 Headers tokenHeader(const QString &token)
 {
-    if (token.isEmpty())
-        return {};
-    return {{QByteArrayLiteral("Token"), "Bearer " + token.toUtf8()}};
-}
-
-QJsonObject pair(const char *k1, const QString &v1, const char *k2, const QString &v2)
-{
-    QJsonObject o;
-    o.insert(QLatin1String(k1), v1);
-    o.insert(QLatin1String(k2), v2);
-    return o;
+    return token.isEmpty() ? Headers() : localcloud::test::tokenHeader(token);
 }
 } // namespace
 
@@ -73,61 +59,36 @@ bool CloudSession::start()
         return false;
     }
     m_baseUrl = m_server->baseUrl();
+    m_client = std::make_unique<localcloud::test::CloudClient>(m_baseUrl);
     qputenv("LUMORA_ACCOUNT_SERVER", m_baseUrl.toUtf8());
     qputenv("LUMORA_DRIVE_API", m_baseUrl.toUtf8());
     storage().open(SettingsStore::defaultFilePath());
     return true;
 }
 
-QJsonObject CloudSession::send(const QString &path, const QByteArray &verb, const QByteArray &body, const Headers &headers)
-{
-    QNetworkRequest request(QUrl(m_baseUrl + path));
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-    if (!body.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
-    QBuffer buffer;
-    buffer.setData(body);
-    QNetworkReply *reply = m_network.sendCustomRequest(request, verb, &buffer);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QJsonObject json = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return json;
-}
-
 QJsonObject CloudSession::get(const QString &path, const QString &token)
 {
-    return send(path, "GET", {}, tokenHeader(token));
+    return m_client->get(path, tokenHeader(token)).json.toObject();
 }
 
 QJsonObject CloudSession::post(const QString &path, const QJsonObject &body, const QString &token)
 {
-    return send(path, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), tokenHeader(token));
+    return m_client->post(path, body, tokenHeader(token)).json.toObject();
 }
 
 QJsonObject CloudSession::drivePost(const QString &path, const QJsonObject &body)
 {
-    const Headers bearer{{QByteArrayLiteral("Authorization"), "Bearer " + Settings::aliYunAccessToken.get().toUtf8()}};
-    return send(path, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), bearer);
+    return m_client->post(path, body, localcloud::test::bearer(Settings::aliYunAccessToken.get())).json.toObject();
 }
 
 QString CloudSession::signIn()
 {
-    post(QStringLiteral("/captchaImageForLogin"), pair("userEmail", email(), "userPassword", password()));
-    const QString code = get(QStringLiteral("/dev/captcha?userEmail=") + email())
-                             .value(QStringLiteral("data")).toObject().value(QStringLiteral("code")).toString();
-    QJsonObject login = pair("userEmail", email(), "userPassword", password());
-    login.insert(QStringLiteral("code"), code);
-    const QJsonObject data = post(QStringLiteral("/login"), login).value(QStringLiteral("data")).toObject();
-    m_token = data.value(QStringLiteral("token")).toString();
+    m_token = m_client->signIn(email(), password());
     if (m_token.isEmpty())
         return {};
     Settings::token.set(m_token);
-    Settings::userEmail.set(data.value(QStringLiteral("userEmail")).toString());
+    Settings::userEmail.set(email());
     Settings::userName.set(email());
-    Settings::userId.set(data.value(QStringLiteral("userId")));
     return m_token;
 }
 
@@ -188,7 +149,7 @@ void CloudSession::addFillers(int count, const QString &folder)
 
 QStringList CloudSession::driveFolderNames(const QString &parentFileId)
 {
-    QJsonObject body = pair("drive_id", Settings::driveId.get(), "parent_file_id", parentFileId);
+    const QJsonObject body{{"drive_id", Settings::driveId.get()}, {"parent_file_id", parentFileId}};
     const QJsonArray items = drivePost(QStringLiteral("/adrive/v1.0/openFile/list"), body)
                                  .value(QStringLiteral("items")).toArray();
     QStringList names;

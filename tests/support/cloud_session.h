@@ -1,9 +1,8 @@
 #pragma once
 
+#include "cloud_client.h"
+
 #include <QJsonObject>
-#include <QList>
-#include <QNetworkAccessManager>
-#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -69,16 +68,13 @@ public:
     void revokeDrive();
 
 private:
-    QJsonObject send(const QString &path, const QByteArray &verb, const QByteArray &body,
-                     const QList<QPair<QByteArray, QByteArray>> &headers);
-
     Options m_options;
     QTemporaryDir m_data;
     QTemporaryDir m_music;
     std::unique_ptr<localcloud::Server> m_server;
     QString m_baseUrl;
     QString m_token;
-    QNetworkAccessManager m_network;
+    std::unique_ptr<localcloud::test::CloudClient> m_client;
 };
 
 } // namespace lumora::test
