@@ -43,6 +43,13 @@ PlayUtil::Entry entryOf(const DriveListItem &item)
     return entry;
 }
 
+// The song of a listed file, made through its entry so that a file listed without a size or an
+// extension still plays instead of failing.
+Song songOf(const DriveListItem &item)
+{
+    return Song::fromJson(entryOf(item));
+}
+
 struct ListQueue
 {
     QList<PlayUtil::Entry> entries;
@@ -199,10 +206,10 @@ QCoro::Task<> AllSongController::playIndex(int index)
         co_return;
     const DriveListItem &chosen = m_driveList.at(index);
     if (isSearchMode()) {
-        player->playAfterCurrent(Song::fromDriveItem(chosen).toJson());
+        player->playAfterCurrent(songOf(chosen).toJson());
         co_return;
     }
-    player->play(Song::fromDriveItem(chosen));
+    player->play(songOf(chosen));
     const quint64 request = ++m_playRequest;
     QPointer<AllSongController> self(this);
     QFuture<ListQueue> building = QtConcurrent::run(queueOfList, m_driveList, chosen.fileId);
@@ -217,7 +224,7 @@ void AllSongController::nextToPlay(int index)
     PlayUtil *player = playUtil();
     if (!player || index < 0 || index >= m_driveList.size() || !m_driveList.at(index).isFile)
         return;
-    player->queueNext(Song::fromDriveItem(m_driveList.at(index)).toJson());
+    player->queueNext(songOf(m_driveList.at(index)).toJson());
 }
 
 void AllSongController::setBatchMode(bool on)
