@@ -176,6 +176,21 @@ private Q_SLOTS:
         QVERIFY(controller->selectedSongs().isEmpty());
     }
 
+    // A drive may list a file without a size or an extension; it still becomes a song.
+    void filesWithoutSizeOrExtensionBecomeSongs()
+    {
+        DriveListItem bare;
+        bare.isFile = true;
+        bare.fileId = QStringLiteral("f1");
+        bare.name = QStringLiteral("README");
+        bare.createdAt = QStringLiteral("2024-01-01T00:00:00.000Z");
+        const Song song = AllSongController::songOf(bare);
+        QCOMPARE(song.songId, bare.fileId);
+        QCOMPARE(song.songName, bare.name);
+        QCOMPARE(song.fileSize, 0);
+        QCOMPARE(song.fileExtension, QString());
+    }
+
     void folderTapOpensItsOwnPage()
     {
         AllSongController *root = page()->controller();

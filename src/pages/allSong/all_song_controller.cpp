@@ -43,13 +43,6 @@ PlayUtil::Entry entryOf(const DriveListItem &item)
     return entry;
 }
 
-// The song of a listed file, made through its entry so that a file listed without a size or an
-// extension still plays instead of failing.
-Song songOf(const DriveListItem &item)
-{
-    return Song::fromJson(entryOf(item));
-}
-
 struct ListQueue
 {
     QList<PlayUtil::Entry> entries;
@@ -194,6 +187,11 @@ int AllSongController::firstFileIndex() const
     return -1;
 }
 
+Song AllSongController::songOf(const DriveListItem &item)
+{
+    return Song::fromJson(entryOf(item));
+}
+
 PlayUtil *AllSongController::playUtil() const
 {
     return framework::registry().find<PlayUtil>();
@@ -264,7 +262,7 @@ void AllSongController::selectAll()
             continue;
         m_selectedFileIds.append(item.fileId);
         m_selectedSet.insert(item.fileId);
-        m_selectedSongs.append(Song::fromDriveItem(item));
+        m_selectedSongs.append(songOf(item));
     }
     Q_EMIT selectionChanged();
 }

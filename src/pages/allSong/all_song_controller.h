@@ -57,6 +57,10 @@ public:
     // The list was scrolled (or wheeled) while at its very bottom.
     void onScrolledToBottom();
 
+    // The song of a listed file, made through its queue entry, so that a file listed without a
+    // size or an extension still plays, queues and selects (with 0 and "").
+    static Song songOf(const DriveListItem &item);
+
     // Plays the file at `index` at once; the queue of every listed file is built off the UI thread
     // (a large folder takes tens of milliseconds) and set when ready, unless a later choice came.
     QCoro::Task<> playIndex(int index);

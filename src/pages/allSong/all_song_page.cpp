@@ -182,7 +182,7 @@ void AllSongPage::toggleSelection(int row)
     if (m_controller->isSelected(item.fileId))
         m_controller->removeSelectedSong(item.fileId);
     else
-        m_controller->addSelectedSong(item.fileId, Song::fromDriveItem(item));
+        m_controller->addSelectedSong(item.fileId, AllSongController::songOf(item));
 }
 
 void AllSongPage::onDoubleTap(int row)
@@ -222,7 +222,7 @@ void AllSongPage::onContextMenu(int row, const QPoint &globalPos)
         ToastUtil::showSuccessMessage(QStringLiteral("已加入下一首播放"));
     });
     m_menu->addAction(QStringLiteral("添加到歌单"), this,
-                      [this, item] { Q_EMIT addToPlaylistRequested(Song::fromDriveItem(item)); });
+                      [this, item] { Q_EMIT addToPlaylistRequested(AllSongController::songOf(item)); });
     m_menu->addAction(QStringLiteral("删除歌曲"), this,
                       [this, row, item] { Q_EMIT deleteRequested(row, item.fileId, item.name, m_pageTag); });
     QWidget *top = window();
