@@ -118,9 +118,9 @@ private Q_SLOTS:
         Settings::token.set(m_cloud->signIn());
         qputenv("LUMORA_ACCOUNT_SERVER", "http://127.0.0.1:1");
         WindowFixture w(QStringLiteral("/splash"));
-        qputenv("LUMORA_ACCOUNT_SERVER", m_cloud->baseUrl().toUtf8());
         QPushButton *contact = page(w)->contactButton();
         QTRY_VERIFY(contact->isVisible());
+        qputenv("LUMORA_ACCOUNT_SERVER", m_cloud->baseUrl().toUtf8());
         for (const bool byKey : {true, false}) {
             QTest::mouseClick(contact, Qt::LeftButton, {}, contact->rect().center());
             QAccessibleInterface *dialog = nullptr;
