@@ -6,6 +6,7 @@
 // `--first-paint` the page is the first thing the process ever paints (cold fonts); without it,
 // a window with the home page's texts and icons has been painted first, as in the program.
 #include "cloud_session.h"
+#include "../support/stall_probe.h"
 
 #include "framework/registry.h"
 #include "framework/ui/icons.h"
@@ -30,45 +31,6 @@
 #include <cstdio>
 
 namespace {
-// The longest gap between two ticks of a 5 ms timer, minus the 5 ms: how long the UI thread
-// could not answer.
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_worst = std::max(m_worst, m_clock.restart() - 5);
-        });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return m_worst;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_worst = 0;
-};
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 void wheelDown(QWidget *viewport)
 {
     QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),

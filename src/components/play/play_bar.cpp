@@ -163,10 +163,10 @@ void PlayBar::togglePlayListSheet()
     SideSheetHost *host = home ? SideSheetHost::of(home->innerContext) : nullptr;
     if (!host)
         return;
-    if (host->isOpen() && home->openSideSheetKind == PlayListSheetKind) {
+    if (host->topKind() == PlayListSheetKind) {
         host->close();
         return;
     }
-    host->open(new PlayListSheet(m_playUtil));
+    host->open(new PlayListSheet(m_playUtil), PlayListSheetKind);
     home->openSideSheetKind = PlayListSheetKind;
 }
