@@ -53,7 +53,7 @@ DetailLyricArea::DetailLyricArea(PlayUtil *playUtil, QWidget *parent)
     });
     framework::observe(playUtil->position, m_view, [this](qint64 ms) { m_view->setPosition(ms); });
     for (const framework::ObservableBase *value :
-         {static_cast<const framework::ObservableBase *>(&playUtil->lyricFrom), &playUtil->internalLyricLoading,
+         std::initializer_list<const framework::ObservableBase *>{&playUtil->lyricFrom, &playUtil->internalLyricLoading,
           &playUtil->internalLyric, &playUtil->externalLyricLoading, &playUtil->externalLyric})
         connect(value, &framework::ObservableBase::changed, this, &DetailLyricArea::showState);
     showState();

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -84,9 +85,9 @@ LyricSettingsSheet::LyricSettingsSheet(PlayUtil *playUtil, QWidget *parent)
     heading(QStringLiteral("歌词样式"));
     auto *alignRow = new QHBoxLayout;
     alignRow->addWidget(label(QStringLiteral("歌词对齐方式"), LightText, this));
-    for (const auto &[value, name] : {std::pair{1, QStringLiteral("靠左")}, std::pair{2, QStringLiteral("居中")},
-                                      std::pair{3, QStringLiteral("靠右")}})
-        option(alignRow, name, QString(), [p, value] { return p->lyricAlign() == value; },
+    const QStringList alignments{QStringLiteral("靠左"), QStringLiteral("居中"), QStringLiteral("靠右")};
+    for (qint64 value = 1; value <= alignments.size(); ++value)
+        option(alignRow, alignments.at(value - 1), QString(), [p, value] { return p->lyricAlign() == value; },
                [p, value] { p->changeLyricAlign(value); });
     alignRow->addStretch();
     m_layout->addLayout(alignRow);
@@ -103,7 +104,7 @@ LyricSettingsSheet::LyricSettingsSheet(PlayUtil *playUtil, QWidget *parent)
     m_layout->addStretch();
 
     for (const framework::ObservableBase *value :
-         {static_cast<const framework::ObservableBase *>(&p->lyricDefaultFrom), &p->lyricCustomFrom, &p->lyricAlign,
+         std::initializer_list<const framework::ObservableBase *>{&p->lyricDefaultFrom, &p->lyricCustomFrom, &p->lyricAlign,
           &p->lyricSize, &p->lyricFontWeight})
         connect(value, &framework::ObservableBase::changed, this, &LyricSettingsSheet::showValues);
     showValues();

@@ -8,6 +8,7 @@
 #include "components/window_buttons.h"
 #include "framework/navigation.h"
 #include "framework/registry.h"
+#include "framework/ui/drag_area.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/playDetail/detail_cover.h"
@@ -214,7 +215,7 @@ QWidget *PlayDetailPage::infoPart()
                       + m_playUtil->createTime().left(10));
     };
     for (const framework::ObservableBase *value :
-         {static_cast<const framework::ObservableBase *>(&m_playUtil->fileSize), &m_playUtil->fileExtension,
+         std::initializer_list<const framework::ObservableBase *>{&m_playUtil->fileSize, &m_playUtil->fileExtension,
           &m_playUtil->createTime})
         connect(value, &framework::ObservableBase::changed, text, showInfo);
     showInfo();
