@@ -17,6 +17,7 @@
 #include "pages/songList/song_list_controller.h"
 #include "pages/songList/song_list_page.h"
 #include "pages/placeholder_page.h"
+#include "pages/playDetail/play_detail_page.h"
 #include "platform/console.h"
 #include "pages/splash/splash_controller.h"
 #include "pages/splash/splash_page.h"
@@ -69,7 +70,7 @@ QList<RouteEntry> AppPages::pages()
         placeholder("/donate", "DonatePage", Transition::Slide),
         RouteEntry{QStringLiteral("/home"), [](const QVariantMap &) { return homePageWithPlayBar(); }, &homeBinding,
                    Transition::Fade, true},
-        placeholder("/playDetail", "PlayDetailPage", Transition::Fade),
+        route<PlayDetailPage>("/playDetail", nullptr, Transition::Fade),
         route<IndexPage>("/index", &indexBinding, Transition::Slide, true),
         RouteEntry{QStringLiteral("/allSong"), [](const QVariantMap &arguments) { return new AllSongPage(arguments); },
                    &allSongBinding, Transition::Slide, true},
