@@ -21,6 +21,8 @@
 #include "platform/console.h"
 #include "pages/splash/splash_controller.h"
 #include "pages/splash/splash_page.h"
+#include "pages/sync/sync_binding.h"
+#include "pages/sync/sync_page.h"
 #include "routes/home_navigator_observer.h"
 #include "utils/play_util.h"
 
@@ -75,7 +77,7 @@ QList<RouteEntry> AppPages::pages()
         RouteEntry{QStringLiteral("/allSong"), [](const QVariantMap &arguments) { return new AllSongPage(arguments); },
                    &allSongBinding, Transition::Slide, true},
         route<SongListPage>("/songList", &songListBinding, Transition::Slide, true),
-        placeholder("/sync", "SyncPage", Transition::Slide),
+        route<SyncPage>("/sync", &syncBinding, Transition::Slide),
     };
 }
 
