@@ -1,5 +1,6 @@
 #include "components/lyric/lyric_view.h"
 
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "utils/common_util.h"
 
@@ -33,7 +34,7 @@ LyricView::LyricView(QWidget *parent)
     , m_scroll(new QVariantAnimation(this))
     , m_selectionBar(new QWidget(this))
     , m_selectionTime(new QLabel(m_selectionBar))
-    , m_seekButton(new QToolButton(m_selectionBar))
+    , m_seekButton(new IconButton(Icons::playArrow, QStringLiteral("从这里播放"), 22, m_selectionBar))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -51,11 +52,6 @@ LyricView::LyricView(QWidget *parent)
     auto *rule = new QFrame(m_selectionBar);
     rule->setFixedHeight(1);
     rule->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.35);"));
-    m_seekButton->setText(Icons::playArrow);
-    m_seekButton->setFont(Icons::font(22));
-    m_seekButton->setAutoRaise(true);
-    m_seekButton->setCursor(Qt::PointingHandCursor);
-    m_seekButton->setAccessibleName(QStringLiteral("从这里播放"));
     m_seekButton->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255,255,255,0.85); border: none; }"));
     auto *row = new QHBoxLayout(m_selectionBar);
     row->setContentsMargins(0, 0, 0, 0);

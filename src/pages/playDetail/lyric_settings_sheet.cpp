@@ -1,5 +1,6 @@
 #include "pages/playDetail/lyric_settings_sheet.h"
 
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "platform/settings.h"
 #include "utils/play_util.h"
@@ -149,11 +150,7 @@ QWidget *LyricSettingsSheet::sizeRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label(QStringLiteral("歌词字体大小"), LightText, row));
     const auto button = [row](const QString &glyph, const QString &name) {
-        auto *b = new QToolButton(row);
-        b->setText(glyph);
-        b->setFont(Icons::font(18));
-        b->setAutoRaise(true);
-        b->setAccessibleName(name);
+        auto *b = new IconButton(glyph, name, 18, row);
         b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
         return b;
     };

@@ -9,6 +9,7 @@
 #include "framework/navigation.h"
 #include "framework/registry.h"
 #include "framework/ui/drag_area.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/playDetail/detail_cover.h"
@@ -116,13 +117,7 @@ void PlayDetailPage::showEvent(QShowEvent *event)
 
 QToolButton *PlayDetailPage::iconButton(const QString &glyph, const QString &name, int size)
 {
-    auto *button = new QToolButton(this);
-    button->setText(glyph);
-    button->setFont(Icons::font(size));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(name);
-    return button;
+    return new IconButton(glyph, name, size, this);
 }
 
 QWidget *PlayDetailPage::titleBar()
@@ -202,9 +197,7 @@ QWidget *PlayDetailPage::infoPart()
     auto *part = new QWidget(this);
     auto *row = new QHBoxLayout(part);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *icon = new QLabel(Icons::info, part);
-    icon->setFont(Icons::font(14));
-    icon->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.45);"));
+    auto *icon = glyphPicture(Icons::info, 14, QColor(255, 255, 255, 115), part);
     auto *text = new QLabel(part);
     text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.45); font-size: 11px;"));
     row->addWidget(icon);

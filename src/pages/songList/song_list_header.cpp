@@ -1,5 +1,6 @@
 #include "pages/songList/song_list_header.h"
 
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/songList/song_list_controller.h"
@@ -21,14 +22,7 @@ constexpr int MaxSearchLength = 20;
 
 QToolButton *iconButton(const QString &glyph, const QString &name, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setText(glyph);
-    button->setFont(Icons::font(20));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    return button;
+    return new IconButton(glyph, name, 20, parent);
 }
 
 // The cover placeholder: the primary colour fading in from the top left, with a music-queue icon.

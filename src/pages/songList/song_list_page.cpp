@@ -3,6 +3,7 @@
 #include "components/show_song_img.h"
 #include "components/song_operate_components.h"
 #include "framework/registry.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/navigator.h"
 #include "pages/allSong/all_song_list_view.h"
@@ -112,9 +113,7 @@ QWidget *SongListPage::emptyState()
 {
     auto *empty = new QWidget(this);
     auto *row = new QHBoxLayout(empty);
-    auto *icon = new QLabel(Icons::help, empty);
-    icon->setFont(Icons::font(20));
-    icon->setStyleSheet(QStringLiteral("color: #999;"));
+    auto *icon = glyphPicture(Icons::help, 20, QColor(0x99, 0x99, 0x99), empty);
     auto *text = new QLabel(QStringLiteral("暂无歌曲"), empty);
     text->setStyleSheet(QStringLiteral("color: #999;"));
     row->addStretch(1);

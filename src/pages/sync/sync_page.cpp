@@ -2,6 +2,7 @@
 
 #include "components/loading_bars.h"
 #include "framework/registry.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/navigator.h"
 #include "framework/ui/theme_manager.h"
@@ -82,8 +83,7 @@ QWidget *SyncPage::heading()
     auto *box = new QWidget(this);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(4, 8, 4, 16);
-    auto *icon = new QLabel(Icons::cloudSync, box);
-    icon->setFont(Icons::font(26));
+    auto *icon = glyphPicture(Icons::cloudSync, 26, box->palette().color(QPalette::WindowText), box);
     auto *title = new QLabel(QStringLiteral("数据同步"), box);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
