@@ -5,6 +5,7 @@
 // The first page is split into the listing's reply and the paint of its rows. With
 // `--first-paint` the page is the first thing the process ever paints (cold fonts); without it,
 // a window with the home page's texts and icons has been painted first, as in the program.
+// `--first-page-only` stops after the first page.
 #include "cloud_session.h"
 #include "../support/stall_probe.h"
 
@@ -81,6 +82,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     AllSongPage page;
+    const qint64 built = clock.elapsed();
     page.resize(1000, 560);
     page.show();
     AllSongController *controller = page.controller();
@@ -89,6 +91,11 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     const qint64 firstPage = clock.elapsed();
     const qint64 firstStall = probe.stop();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--first-page-only"))) {
+        std::printf("first page shown%s: %lld ms (page built in %lld ms; listing replied at %lld ms; longest stall %lld ms)\n",
+                    firstPaint ? " as the first paint of the process" : "", firstPage, built, replied, firstStall);
+        return 0;
+    }
 
     AllSongListView *view = page.listView();
     probe.start();
