@@ -4,6 +4,7 @@
 #include "common/cover_art.h"
 #include "components/loading_bars.h"
 #include "components/play/play_progress_bar.h"
+#include "components/play/transport_controls.h"
 #include "components/play/volume_popover.h"
 #include "components/window_buttons.h"
 #include "framework/navigation.h"
@@ -86,7 +87,7 @@ PlayDetailPage::PlayDetailPage(PlayUtil *playUtil, QWidget *parent)
     body->setContentsMargins(40, 0, 40, 0);
     body->addWidget(leftColumn(), 1, Qt::AlignCenter);
     m_lyricArea = new DetailLyricArea(playUtil, this);
-    body->addWidget(m_lyricArea, 1, Qt::AlignVCenter);
+    body->addWidget(m_lyricArea, 1); // its fixed height stands centred in the row
     layout->addLayout(body, 1);
     layout->addWidget(bottomRow());
 
@@ -241,18 +242,7 @@ QWidget *PlayDetailPage::controlPart()
         row->addWidget(w);
     row->addStretch();
 
-    framework::observe(m_playUtil->playMode, mode, [mode](qint64 value) {
-        mode->setText(value == 1 ? Icons::repeat : value == 2 ? Icons::repeatOne : Icons::shuffle);
-    });
-    framework::observe(m_playUtil->isBuffering, playSlot, [playSlot](bool b) { playSlot->setCurrentIndex(b ? 1 : 0); });
-    framework::observe(m_playUtil->isPlaying, play, [play](bool playing) {
-        play->setText(playing ? Icons::pauseCircle : Icons::playCircle);
-        play->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-    });
-    connect(mode, &QToolButton::clicked, this, [this] { m_playUtil->cyclePlayMode(); });
-    connect(previous, &QToolButton::clicked, this, [this] { m_playUtil->previousSong(); });
-    connect(play, &QToolButton::clicked, this, [this] { m_playUtil->playOrPause(); });
-    connect(next, &QToolButton::clicked, this, [this] { m_playUtil->nextSong(); });
+    TransportControls::bind(m_playUtil, {mode, previous, play, playSlot, next}, 23, 23);
     connect(add, &QToolButton::clicked, this, &PlayDetailPage::addToPlaylistRequested);
     return part;
 }
