@@ -189,9 +189,12 @@ private:
     int m_currentPlayIndex = -1;
     QList<Entry> m_currentPlayList;
     bool m_restoreProgressPending = false;
+    qint64 m_restorePositionMs = 0;
     bool m_holdNextLoad = true;
     // Each load gets a serial: a load overtaken by a newer one stops touching the player.
     quint64 m_loadSerial = 0;
     // The load that took the held start: it stays paused and its position is restored.
     quint64 m_heldLoad = 0;
+    // The load whose media the player has open.
+    quint64 m_openedLoad = 0;
 };

@@ -193,6 +193,7 @@ void PlayUtil::openMedia(const QString &urlOrFile)
         m_holdNextLoad = false;
         m_heldLoad = m_loadSerial;
     }
+    m_openedLoad = m_loadSerial;
     if (m_player)
         m_player->open(urlOrFile);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 
 // Icons come from the Material icon font, loaded once at first use.
 namespace Icons {
 QFont font(int pixelSize);
+// The glyph drawn in `color` on a transparent square of `pixelSize` logical pixels.
+QPixmap pixmap(const QString &glyph, int pixelSize, const QColor &color, qreal devicePixelRatio = 2.0);
 inline const QString close = QStringLiteral("\ue5cd");
 inline const QString check = QStringLiteral("\ue5ca");
 inline const QString help = QStringLiteral("\ue887");

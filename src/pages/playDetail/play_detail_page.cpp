@@ -2,6 +2,7 @@
 
 #include "app/window_operations.h"
 #include "common/cover_art.h"
+#include "components/collection_operate_components.h"
 #include "components/loading_bars.h"
 #include "components/play/play_progress_bar.h"
 #include "components/play/transport_controls.h"
@@ -19,8 +20,6 @@
 #include "platform/logger.h"
 #include "utils/common_util.h"
 #include "utils/db/collection_db_operator.h"
-#include "utils/db/song_collection_db_operator.h"
-#include "utils/db/song_db_operator.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
@@ -181,8 +180,11 @@ QWidget *PlayDetailPage::leftColumn()
                                              : QString());
         m_favourite->setAccessibleName(favourite ? QStringLiteral("取消收藏") : QStringLiteral("收藏"));
     });
-    connect(m_favourite, &QToolButton::clicked, this, &PlayDetailPage::toggleFavourite);
-    connect(m_favourite, &QToolButton::customContextMenuRequested, this, &PlayDetailPage::favouriteChoiceRequested);
+    connect(m_favourite, &QToolButton::clicked, this, [this] {
+        if (CollectionOperateComponents *component = collections())
+            component->showAddSongToFavoritenModal(this, m_playUtil->currentSong());
+    });
+    connect(m_favourite, &QToolButton::customContextMenuRequested, this, &PlayDetailPage::chooseFavourites);
     return column;
 }
 
@@ -243,7 +245,10 @@ QWidget *PlayDetailPage::controlPart()
     row->addStretch();
 
     TransportControls::bind(m_playUtil, {mode, previous, play, playSlot, next}, 23, 23);
-    connect(add, &QToolButton::clicked, this, &PlayDetailPage::addToPlaylistRequested);
+    connect(add, &QToolButton::clicked, this, [this] {
+        if (CollectionOperateComponents *component = collections())
+            component->showSongRelationCollectionModalOfPlayDetail(this, m_playUtil->currentSong());
+    });
     return part;
 }
 
@@ -279,31 +284,25 @@ void PlayDetailPage::showPlayList()
     new DetailSidePanel(new DetailPlayList(m_playUtil), this);
 }
 
-void PlayDetailPage::toggleFavourite()
+CollectionOperateComponents *PlayDetailPage::collections() const
 {
-    // Until the playlist component offers its favourites action, the heart adds the song to or
-    // removes it from the favourites playlist in the database itself.
-    const QString songId = m_playUtil->currentSongId();
-    if (songId.isEmpty())
+    return framework::registry().find<CollectionOperateComponents>();
+}
+
+void PlayDetailPage::chooseFavourites()
+{
+    // The current favourites playlist is the pre-selected choice.
+    CollectionOperateComponents *component = collections();
+    if (!component)
         return;
     try {
         const std::optional<Collection> favourites = CollectionDbOperator::getFavoriteCollectionFromDb();
-        if (!favourites || !favourites->id) {
-            ToastUtil::showErrorMessage(QStringLiteral("暂无收藏歌单"));
-            return;
-        }
-        if (SongCollectionDbOperator::judgeSongIsFavorite(songId, *favourites->id)) {
-            SongCollectionDbOperator::deleteSongRelationCollectionFromDb(songId, *favourites->id);
-        } else {
-            if (!SongDbOperator::getSongBySongIdFromDb(songId))
-                SongDbOperator::insert(m_playUtil->currentSong().toRowValues());
-            SongCollectionDbOperator::insertSongRelationCollectionFromDb(songId, *favourites->id);
-        }
+        component->pendingFavoriteCollectionId = favourites ? favourites->id : std::nullopt;
     } catch (const std::exception &error) {
-        s_log.warning(QStringLiteral("收藏失败：") + QString::fromUtf8(error.what()));
-        ToastUtil::showErrorMessage(QStringLiteral("收藏失败"));
+        s_log.warning(QStringLiteral("读取收藏歌单失败：") + QString::fromUtf8(error.what()));
+        component->pendingFavoriteCollectionId.reset();
     }
-    m_playUtil->judgeIsFavoriteOfCurrentSong();
+    component->selectFavoriteCollectionModalOfPlayDetail(this);
 }
 
 QCoro::Task<> PlayDetailPage::showCover(QString path)

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class CollectionOperateComponents;
 class DetailCover;
 class DetailLyricArea;
 class PlayProgressBar;
@@ -37,12 +38,6 @@ public:
     void showLyricFrom();
     void showPlayList();
 
-Q_SIGNALS:
-    // "添加到歌单" and the right-click on the heart (the favourites choice): the playlist
-    // component answers them.
-    void addToPlaylistRequested();
-    void favouriteChoiceRequested();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -59,7 +54,8 @@ private:
     QToolButton *iconButton(const QString &glyph, const QString &name, int size);
     QCoro::Task<> showCover(QString path);
     QCoro::Task<> scaleBackdrop();
-    void toggleFavourite();
+    CollectionOperateComponents *collections() const;
+    void chooseFavourites();
 
     QPointer<PlayUtil> m_playUtil;
     QImage m_backdrop;
