@@ -9,7 +9,7 @@
 #include "framework/ui/navigator.h"
 #include "pages/playDetail/detail_cover.h"
 #include "pages/playDetail/detail_lyric_area.h"
-#include "pages/playDetail/detail_side_panel.h"
+#include "components/overlay_panel.h"
 #include "pages/playDetail/lyric_settings_sheet.h"
 #include "pages/playDetail/play_detail_page.h"
 #include "platform/download_cache.h"
@@ -180,10 +180,10 @@ class PlayDetailTest : public QObject
 
     void closeSheet()
     {
-        auto *panel = page()->findChild<DetailSidePanel *>();
+        auto *panel = page()->findChild<OverlayPanel *>();
         if (panel)
             QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(10, 10)); // on the mask
-        QTRY_VERIFY(!page()->findChild<DetailSidePanel *>());
+        QTRY_VERIFY(!page()->findChild<OverlayPanel *>());
     }
 
 private Q_SLOTS:

@@ -1,5 +1,6 @@
 #include "components/play/transport_controls.h"
 
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "utils/play_util.h"
 
@@ -11,14 +12,15 @@ void TransportControls::bind(PlayUtil *playUtil, const Buttons &buttons, int mod
 {
     const QPointer<PlayUtil> p(playUtil);
     framework::observe(playUtil->playMode, buttons.mode, [mode = buttons.mode, modeSize, shuffleSize](qint64 value) {
-        mode->setText(value == 1 ? Icons::repeat : value == 2 ? Icons::repeatOne : Icons::shuffle);
+        mode->setGlyph(value == 1 ? Icons::repeat : value == 2 ? Icons::repeatOne : Icons::shuffle,
+                       QStringLiteral("播放模式"));
         mode->setFont(Icons::font(value == 3 ? shuffleSize : modeSize));
     });
     framework::observe(playUtil->isBuffering, buttons.playSlot,
                        [slot = buttons.playSlot](bool buffering) { slot->setCurrentIndex(buffering ? 1 : 0); });
     framework::observe(playUtil->isPlaying, buttons.play, [play = buttons.play](bool playing) {
-        play->setText(playing ? Icons::pauseCircle : Icons::playCircle);
-        play->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+        play->setGlyph(playing ? Icons::pauseCircle : Icons::playCircle,
+                       playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
     });
     QObject::connect(buttons.mode, &QToolButton::clicked, playUtil, [p] { p->cyclePlayMode(); });
     QObject::connect(buttons.previous, &QToolButton::clicked, playUtil, [p] { p->previousSong(); });

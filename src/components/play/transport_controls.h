@@ -1,8 +1,8 @@
 #pragma once
 
+class IconButton;
 class PlayUtil;
 class QStackedWidget;
-class QToolButton;
 
 // The transport buttons over PlayUtil: the play-mode glyph (list repeat, repeat one, shuffle)
 // and one step of its cycle per press, previous and next, the play/pause circle with its
@@ -10,11 +10,11 @@ class QToolButton;
 namespace TransportControls {
 struct Buttons
 {
-    QToolButton *mode;
-    QToolButton *previous;
-    QToolButton *play;
+    IconButton *mode;
+    IconButton *previous;
+    IconButton *play;
     QStackedWidget *playSlot; // page 0 the play button, page 1 the loading animation
-    QToolButton *next;
+    IconButton *next;
 };
 
 // `modeSize` and `shuffleSize` are the glyph sizes of the repeat modes and of shuffle.

@@ -3,6 +3,7 @@
 #include "app/window_operations.h"
 #include "common/cover_art.h"
 #include "components/collection_operate_components.h"
+#include "components/overlay_panel.h"
 #include "components/loading_bars.h"
 #include "components/play/play_progress_bar.h"
 #include "components/play/transport_controls.h"
@@ -11,11 +12,12 @@
 #include "framework/navigation.h"
 #include "framework/registry.h"
 #include "framework/ui/drag_area.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/playDetail/detail_cover.h"
 #include "pages/playDetail/detail_lyric_area.h"
-#include "pages/playDetail/detail_side_panel.h"
+#include "pages/playDetail/detail_play_list.h"
 #include "pages/playDetail/lyric_settings_sheet.h"
 #include "platform/logger.h"
 #include "utils/common_util.h"
@@ -114,14 +116,10 @@ void PlayDetailPage::showEvent(QShowEvent *event)
     }
 }
 
-QToolButton *PlayDetailPage::iconButton(const QString &glyph, const QString &name, int size)
+IconButton *PlayDetailPage::iconButton(const QString &glyph, const QString &name, int size)
 {
-    auto *button = new QToolButton(this);
-    button->setText(glyph);
-    button->setFont(Icons::font(size));
-    button->setAutoRaise(true);
+    auto *button = new IconButton(glyph, name, size, this);
     button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(name);
     return button;
 }
 
@@ -175,10 +173,10 @@ QWidget *PlayDetailPage::leftColumn()
     framework::observe(m_playUtil->songArtist, m_title, [showTitle](const QString &) { showTitle(); });
     m_title->installEventFilter(this);
     framework::observe(m_playUtil->isFavorite, m_favourite, [this](bool favourite) {
-        m_favourite->setText(favourite ? Icons::favorite : Icons::favoriteBorder);
+        m_favourite->setGlyph(favourite ? Icons::favorite : Icons::favoriteBorder,
+                              favourite ? QStringLiteral("取消收藏") : QStringLiteral("收藏"));
         m_favourite->setStyleSheet(favourite ? QStringLiteral("QToolButton { color: #e53935; border: none; }")
                                              : QString());
-        m_favourite->setAccessibleName(favourite ? QStringLiteral("取消收藏") : QStringLiteral("收藏"));
     });
     connect(m_favourite, &QToolButton::clicked, this, [this] {
         if (CollectionOperateComponents *component = collections())
@@ -276,12 +274,12 @@ QWidget *PlayDetailPage::sidePart()
 
 void PlayDetailPage::showLyricFrom()
 {
-    new DetailSidePanel(new LyricSettingsSheet(m_playUtil), this);
+    new OverlayPanel(this, new LyricSettingsSheet(m_playUtil), {});
 }
 
 void PlayDetailPage::showPlayList()
 {
-    new DetailSidePanel(new DetailPlayList(m_playUtil), this);
+    new OverlayPanel(this, new DetailPlayList(m_playUtil), {});
 }
 
 CollectionOperateComponents *PlayDetailPage::collections() const

@@ -7,6 +7,7 @@
 
 class CollectionOperateComponents;
 class DetailCover;
+class IconButton;
 class DetailLyricArea;
 class PlayProgressBar;
 class PlayUtil;
@@ -28,9 +29,9 @@ public:
 
     DetailLyricArea *lyricArea() const { return m_lyricArea; }
     DetailCover *cover() const { return m_cover; }
-    QToolButton *favouriteButton() const { return m_favourite; }
+    IconButton *favouriteButton() const { return m_favourite; }
     QPushButton *lyricSheetButton() const { return m_lyricSheet; }
-    QToolButton *playListButton() const { return m_playList; }
+    IconButton *playListButton() const { return m_playList; }
     QLabel *titleLabel() const { return m_title; }
     bool showsBackdrop() const { return !m_backdrop.isNull(); }
 
@@ -51,7 +52,7 @@ private:
     QWidget *infoPart();
     QWidget *controlPart();
     QWidget *sidePart();
-    QToolButton *iconButton(const QString &glyph, const QString &name, int size);
+    IconButton *iconButton(const QString &glyph, const QString &name, int size);
     QCoro::Task<> showCover(QString path);
     QCoro::Task<> scaleBackdrop();
     CollectionOperateComponents *collections() const;
@@ -66,10 +67,10 @@ private:
     QVariantAnimation *m_backdropFade;
     DetailCover *m_cover = nullptr;
     QLabel *m_title = nullptr;
-    QToolButton *m_favourite = nullptr;
+    IconButton *m_favourite = nullptr;
     QWidget *m_titleRow = nullptr;
     PlayProgressBar *m_progress = nullptr;
     DetailLyricArea *m_lyricArea = nullptr;
     QPushButton *m_lyricSheet = nullptr;
-    QToolButton *m_playList = nullptr;
+    IconButton *m_playList = nullptr;
 };
