@@ -7,7 +7,8 @@
 // a window with the home page's texts and icons has been painted first, as in the program.
 // `--first-page-only` stops after the first page.
 #include "cloud_session.h"
-#include "../support/stall_probe.h"
+#include "event_wait.h"
+#include "stall_probe.h"
 
 #include "framework/registry.h"
 #include "framework/ui/icons.h"

@@ -2,6 +2,9 @@
 // player (the position is stepped by hand). Prints the time to make the blurred backdrop, the
 // longest UI-thread stall (a 5 ms timer probe) while the page opens and shows the cover, and
 // the longest stall while the lyric scrolls through every line. Run under xvfb-run.
+#include "event_wait.h"
+#include "stall_probe.h"
+
 #include "common/cover_art.h"
 #include "components/lyric/lyric_view.h"
 #include "pages/playDetail/detail_cover.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,49 +24,6 @@
 #include <cstdio>
 
 namespace {
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_worst = std::max(m_worst, m_clock.restart() - 5); });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return m_worst;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_worst = 0;
-};
-
-void spin(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 // A busy 3000 × 3000 picture, so the JPEG is of a realistic size.
 QString makeCover(const QString &folder)
 {
@@ -127,11 +88,12 @@ int main(int argc, char **argv)
     playUtil.lyricModel.set(LyricModel::build(lyric, QString()));
     playUtil.currentSongId.set(QStringLiteral("bench"));
 
-    // The page opens inside a window already on screen, as in the program.
+    // The page opens inside a window already on screen, as in the program: its fonts are loaded.
     QWidget window;
     window.resize(1095, 700);
+    QLabel shownBefore(QStringLiteral("音乐库 Lumora"), &window);
     window.show();
-    spin(500);
+    spinFor(500);
 
     StallProbe probe;
     probe.start();
@@ -141,10 +103,11 @@ int main(int argc, char **argv)
     auto *page = new PlayDetailPage(&playUtil, &window);
     page->resize(window.size());
     page->show();
-    const bool shown = spinUntil([page] { return page->cover()->showsPicture() && page->showsBackdrop(); });
+    const bool shown = waitFor([page] { return page->cover()->showsPicture() && page->showsBackdrop(); });
     const qint64 toCover = opening.elapsed();
-    spin(1000); // the fades
+    spinFor(1000); // the fades
     const qint64 openStall = probe.stop();
+    const double openCpu = probe.worstCpuMs();
 
     LyricView *view = page->lyricArea()->lyricView();
     probe.start();
@@ -152,16 +115,19 @@ int main(int argc, char **argv)
     scrolling.start();
     for (int line = 0; line < 200; ++line) {
         playUtil.position.set(qint64(line) * 500 + 10);
-        spin(100);
+        spinFor(100);
     }
     const qint64 scrollStall = probe.stop();
+    const double scrollCpu = probe.worstCpuMs();
 
     std::printf("backdrop from a 3000x3000 JPEG (decode at 720 + blur): median %lld ms (min %lld, max %lld)\n",
                 blurTimes.at(2), blurTimes.first(), blurTimes.last());
     std::printf("blur alone of the full 3000x3000 picture: %lld ms\n", fullBlur);
-    std::printf("open the page → cover and backdrop shown: %lld ms%s, longest UI-thread stall %lld ms\n", toCover,
-                shown ? "" : " (not shown!)", openStall);
-    std::printf("200 lyric lines scrolled (one every 100 ms, %lld ms), playing line %d, longest stall %lld ms\n",
-                scrolling.elapsed(), view->playingLine(), scrollStall);
+    std::printf("open the page → cover and backdrop shown: %lld ms%s, longest UI-thread stall %lld ms "
+                "(most UI-thread CPU between two probe ticks: %.1f ms)\n",
+                toCover, shown ? "" : " (not shown!)", openStall, openCpu);
+    std::printf("200 lyric lines scrolled (one every 100 ms, %lld ms), playing line %d, longest stall %lld ms "
+                "(most UI-thread CPU between two probe ticks: %.1f ms)\n",
+                scrolling.elapsed(), view->playingLine(), scrollStall, scrollCpu);
     return 0;
 }

@@ -4,7 +4,8 @@
 // opening the 10,000-song playlist page sorted by pinyin (first time and again) and by date,
 // until its rows show; and showing the grid of 200 playlists.
 #include "cloud_session.h"
-#include "../support/stall_probe.h"
+#include "event_wait.h"
+#include "stall_probe.h"
 
 #include "app/main_window.h"
 #include "components/collection_operate_components.h"

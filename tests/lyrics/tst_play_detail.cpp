@@ -7,8 +7,9 @@
 #include "components/play/play_bar_cover.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
+#include "pages/playDetail/detail_cover.h"
 #include "pages/playDetail/detail_lyric_area.h"
-#include "pages/playDetail/detail_side_panel.h"
+#include "components/overlay_panel.h"
 #include "pages/playDetail/lyric_settings_sheet.h"
 #include "pages/playDetail/play_detail_page.h"
 #include "platform/download_cache.h"
@@ -179,10 +180,10 @@ class PlayDetailTest : public QObject
 
     void closeSheet()
     {
-        auto *panel = page()->findChild<DetailSidePanel *>();
+        auto *panel = page()->findChild<OverlayPanel *>();
         if (panel)
             QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(10, 10)); // on the mask
-        QTRY_VERIFY(!page()->findChild<DetailSidePanel *>());
+        QTRY_VERIFY(!page()->findChild<OverlayPanel *>());
     }
 
 private Q_SLOTS:
@@ -295,8 +296,7 @@ private Q_SLOTS:
     void externalSourceFromTheSheetFindsAndCachesTheLrc()
     {
         const Song song = play(QStringLiteral("外置.mp3"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_playUtil->internalLyricLoading(), 20000);
-        QCOMPARE(shownPlaceholder(), QStringLiteral("暂无内置歌词"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownPlaceholder(), QStringLiteral("暂无内置歌词"), 20000);
         LyricSettingsSheet *sheet = openSheet();
         QVERIFY(sheet);
         click(buttonNamed<QCheckBox>(sheet, QStringLiteral("外置歌词")));
@@ -345,7 +345,8 @@ private Q_SLOTS:
     void ownSourceAndTheGlobalOne()
     {
         const Song song = play(QStringLiteral("内置.mp3"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->lyricFrom(), 2, 20000);
+        // The global source is external and the drive holds no LRC for this song.
+        QTRY_COMPARE_WITH_TIMEOUT(shownPlaceholder(), QStringLiteral("暂无外置歌词，点我刷新"), 20000);
         LyricSettingsSheet *sheet = openSheet();
         // Boxes: the global source (internal, external), then the song's own (default, internal,
         // external).
@@ -358,7 +359,12 @@ private Q_SLOTS:
         QTRY_COMPARE(infoOf(song.songId).value("lyricFrom").toInt(), 1);
         // Changing the global source leaves a song with its own choice alone.
         click(boxes.at(0)); // global: internal
+        QCOMPARE(m_playUtil->lyricDefaultFrom(), 1);
+        QCOMPARE(m_playUtil->lyricCustomFrom(), 1);
+        QCOMPARE(m_playUtil->lyricFrom(), 1);
         click(boxes.at(1)); // global: external again
+        QCOMPARE(m_playUtil->lyricDefaultFrom(), 2);
+        QCOMPARE(m_playUtil->lyricCustomFrom(), 1);
         QCOMPARE(m_playUtil->lyricFrom(), 1);
         // Back to the global source: stored, so the next load follows it too.
         click(boxes.at(2));

@@ -20,11 +20,17 @@ constexpr int ScrollMs = 350;
 constexpr int BrowseTimeoutMs = 3000;
 constexpr qreal DragThreshold = 4;
 constexpr qreal FadeShare = 0.2; // the masks reach 20 % of the height from either edge
-constexpr int TextFlags = Qt::TextWordWrap;
 
-qreal textHeight(const QFont &font, qreal width, const QString &text)
+QStaticText laidOut(const QString &text, const QFont &font, qreal width, Qt::Alignment align)
 {
-    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), TextFlags, text).height();
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.setTextWidth(width);
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    laid.setTextOption(option);
+    laid.prepare(QTransform(), font);
+    return laid;
 }
 } // namespace
 
@@ -110,27 +116,58 @@ void LyricView::setInset(int pixels)
 
 void LyricView::relayout()
 {
-    const QList<LyricLine> &lines = m_model->lines();
-    const qreal width = std::max(20, this->width() - 2 * m_inset);
-    // Every line is measured in the larger of its two styles, so the playing line never overlaps.
-    const auto larger = [](const MyLyricUi::TextStyle &a, const MyLyricUi::TextStyle &b) {
-        return a.font.pixelSize() >= b.font.pixelSize() ? a.font : b.font;
-    };
-    const QFont mainFont = larger(m_ui.getPlayingMainTextStyle(), m_ui.getOtherMainTextStyle());
-    const QFont extFont = larger(m_ui.getPlayingExtTextStyle(), m_ui.getOtherExtTextStyle());
-    m_tops.resize(lines.size());
-    m_heights.resize(lines.size());
+    m_layoutStale = true;
+    update();
+}
+
+void LyricView::ensureLayout()
+{
+    if (!m_layoutStale)
+        return;
+    m_layoutStale = false;
+    m_sameFonts = m_ui.getPlayingMainTextStyle().font == m_ui.getOtherMainTextStyle().font
+        && m_ui.getPlayingExtTextStyle().font == m_ui.getOtherExtTextStyle().font;
+    const int count = int(m_model->lines().size());
+    for (QList<LineTexts> &texts : m_texts) {
+        texts.clear();
+        texts.resize(count);
+    }
+    m_tops.resize(count);
+    m_heights.resize(count);
     qreal y = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const LyricLine &line = lines.at(i);
-        qreal height = textHeight(mainFont, width, line.main.isEmpty() ? QStringLiteral(" ") : line.main);
-        if (!line.translation.isEmpty())
-            height += m_ui.getInlineSpace() + textHeight(extFont, width, line.translation);
+    for (int i = 0; i < count; ++i) {
+        // A line takes the height of the taller of its two styles, so the playing line never
+        // overlaps its neighbours.
+        qreal height = 0;
+        for (const bool playing : {false, !m_sameFonts}) {
+            const LineTexts &texts = textsOf(i, playing);
+            qreal h = texts.main.size().height();
+            if (!m_model->lines().at(i).translation.isEmpty())
+                h += m_ui.getInlineSpace() + texts.translation.size().height();
+            height = std::max(height, h);
+        }
         m_tops[i] = y;
         m_heights[i] = height;
         y += height + m_ui.getLineSpace();
     }
-    update();
+}
+
+const LyricView::LineTexts &LyricView::textsOf(int line, bool playing)
+{
+    LineTexts &texts = m_texts[playing && !m_sameFonts ? 1 : 0][line];
+    if (texts.ready)
+        return texts;
+    const LyricLine &lyric = m_model->lines().at(line);
+    const qreal width = std::max(20, this->width() - 2 * m_inset);
+    const Qt::Alignment align = m_ui.getLyricHorizontalAlign();
+    const QFont main = (playing ? m_ui.getPlayingMainTextStyle() : m_ui.getOtherMainTextStyle()).font;
+    const QFont ext = (playing ? m_ui.getPlayingExtTextStyle() : m_ui.getOtherExtTextStyle()).font;
+    // An empty line still takes the height of one.
+    texts.main = laidOut(lyric.main.isEmpty() ? QStringLiteral(" ") : lyric.main, main, width, align);
+    if (!lyric.translation.isEmpty())
+        texts.translation = laidOut(lyric.translation, ext, width, align);
+    texts.ready = true;
+    return texts;
 }
 
 qreal LyricView::anchorY() const
@@ -148,6 +185,7 @@ qreal LyricView::offsetFor(int line) const
 
 qreal LyricView::lineCentre(int index) const
 {
+    const_cast<LyricView *>(this)->ensureLayout();
     return m_tops.value(index) + m_heights.value(index) / 2 - m_offset;
 }
 
@@ -166,12 +204,25 @@ void LyricView::scrollTo(qreal offset, bool animate)
 
 void LyricView::follow(bool animate)
 {
-    if (!m_browsing)
-        scrollTo(offsetFor(std::max(m_playing, 0)), animate);
+    if (m_browsing)
+        return;
+    if (!animate || !isVisible()) {
+        // Snapped at the next paint, when the layout has the view's size.
+        m_scroll->stop();
+        m_snapPending = true;
+        update();
+        return;
+    }
+    ensureLayout();
+    // A snap still waiting for the first paint takes the new line at once.
+    const bool animated = !m_snapPending;
+    m_snapPending = false;
+    scrollTo(offsetFor(std::max(m_playing, 0)), animated);
 }
 
 void LyricView::browseTo(qreal offset)
 {
+    ensureLayout();
     if (m_tops.isEmpty())
         return;
     m_scroll->stop();
@@ -193,6 +244,7 @@ void LyricView::browseTo(qreal offset)
 
 void LyricView::selectLine(int line)
 {
+    ensureLayout();
     if (m_tops.isEmpty())
         return;
     line = std::clamp(line, 0, int(m_tops.size()) - 1);
@@ -248,11 +300,14 @@ qreal LyricView::edgeOpacity(qreal y) const
 
 void LyricView::paintEvent(QPaintEvent *)
 {
+    ensureLayout();
+    if (m_snapPending && !m_browsing) {
+        m_snapPending = false;
+        m_offset = offsetFor(std::max(m_playing, 0));
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QList<LyricLine> &lines = m_model->lines();
-    const Qt::Alignment align = m_ui.getLyricHorizontalAlign();
-    const qreal width = std::max(20, this->width() - 2 * m_inset);
     if (lines.isEmpty()) {
         const MyLyricUi::TextStyle style = m_ui.getOtherMainTextStyle();
         painter.setFont(style.font);
@@ -260,28 +315,26 @@ void LyricView::paintEvent(QPaintEvent *)
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
         return;
     }
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < lines.size(); ++i) {
         const qreal top = m_tops.at(i) - m_offset;
         if (top + m_heights.at(i) < 0)
             continue;
         if (top > height())
             break;
         const bool playing = i == m_playing || (m_browsing && i == m_selected);
+        const LineTexts &texts = textsOf(i, playing);
         const MyLyricUi::TextStyle main = playing ? m_ui.getPlayingMainTextStyle() : m_ui.getOtherMainTextStyle();
         const MyLyricUi::TextStyle ext = playing ? m_ui.getPlayingExtTextStyle() : m_ui.getOtherExtTextStyle();
         painter.setOpacity(edgeOpacity(top + m_heights.at(i) / 2));
         painter.setFont(main.font);
         painter.setPen(main.color);
-        QRectF box(m_inset, top, width, m_heights.at(i));
-        const QRectF drawn = painter.boundingRect(box, int(align) | TextFlags, lines.at(i).main);
-        painter.drawText(box, int(align) | TextFlags, lines.at(i).main);
+        painter.drawStaticText(QPointF(m_inset, top), texts.main);
         if (lines.at(i).translation.isEmpty())
             continue;
         painter.setFont(ext.font);
         painter.setPen(ext.color);
-        box.setTop(top + (lines.at(i).main.isEmpty() ? QFontMetricsF(main.font).height() : drawn.height())
-                   + m_ui.getInlineSpace());
-        painter.drawText(box, int(align) | TextFlags, lines.at(i).translation);
+        painter.drawStaticText(QPointF(m_inset, top + texts.main.size().height() + m_ui.getInlineSpace()),
+                               texts.translation);
     }
 }
 

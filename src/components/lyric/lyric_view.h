@@ -3,6 +3,7 @@
 #include "common/lyric_model.h"
 #include "common/my_lyric_ui.h"
 
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 
@@ -50,7 +51,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Marks the layout stale; it is made again at its next use, once the view has its size.
     void relayout();
+    void ensureLayout();
     qreal anchorY() const;
     qreal offsetFor(int line) const;
     void scrollTo(qreal offset, bool animate);
@@ -61,6 +64,14 @@ private:
     void placeSelectionBar();
     void updateAccessibleName();
     qreal edgeOpacity(qreal y) const;
+    // The laid-out texts of one line in the playing or the other lines' style.
+    struct LineTexts
+    {
+        QStaticText main;
+        QStaticText translation;
+        bool ready = false;
+    };
+    const LineTexts &textsOf(int line, bool playing);
 
     LyricModelPtr m_model;
     MyLyricUi m_ui;
@@ -69,6 +80,11 @@ private:
     // Layout in content coordinates: the top and height of every line.
     QList<qreal> m_tops;
     QList<qreal> m_heights;
+    // Text layouts are made once per line and style, not on every frame of a scroll.
+    QList<LineTexts> m_texts[2];
+    bool m_layoutStale = true;
+    bool m_sameFonts = true; // the playing line is laid out like the others
+    bool m_snapPending = true;
     qreal m_offset = 0; // content y at the view's top edge
     int m_playing = -1;
     bool m_browsing = false;

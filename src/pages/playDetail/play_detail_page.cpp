@@ -2,8 +2,11 @@
 
 #include "app/window_operations.h"
 #include "common/cover_art.h"
+#include "components/collection_operate_components.h"
+#include "components/overlay_panel.h"
 #include "components/loading_bars.h"
 #include "components/play/play_progress_bar.h"
+#include "components/play/transport_controls.h"
 #include "components/play/volume_popover.h"
 #include "components/window_buttons.h"
 #include "framework/navigation.h"
@@ -14,13 +17,11 @@
 #include "framework/ui/theme_manager.h"
 #include "pages/playDetail/detail_cover.h"
 #include "pages/playDetail/detail_lyric_area.h"
-#include "pages/playDetail/detail_side_panel.h"
+#include "pages/playDetail/detail_play_list.h"
 #include "pages/playDetail/lyric_settings_sheet.h"
 #include "platform/logger.h"
 #include "utils/common_util.h"
 #include "utils/db/collection_db_operator.h"
-#include "utils/db/song_collection_db_operator.h"
-#include "utils/db/song_db_operator.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
@@ -87,7 +88,7 @@ PlayDetailPage::PlayDetailPage(PlayUtil *playUtil, QWidget *parent)
     body->setContentsMargins(40, 0, 40, 0);
     body->addWidget(leftColumn(), 1, Qt::AlignCenter);
     m_lyricArea = new DetailLyricArea(playUtil, this);
-    body->addWidget(m_lyricArea, 1, Qt::AlignVCenter);
+    body->addWidget(m_lyricArea, 1); // its fixed height stands centred in the row
     layout->addLayout(body, 1);
     layout->addWidget(bottomRow());
 
@@ -115,9 +116,11 @@ void PlayDetailPage::showEvent(QShowEvent *event)
     }
 }
 
-QToolButton *PlayDetailPage::iconButton(const QString &glyph, const QString &name, int size)
+IconButton *PlayDetailPage::iconButton(const QString &glyph, const QString &name, int size)
 {
-    return new IconButton(glyph, name, size, this);
+    auto *button = new IconButton(glyph, name, size, this);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 QWidget *PlayDetailPage::titleBar()
@@ -170,13 +173,16 @@ QWidget *PlayDetailPage::leftColumn()
     framework::observe(m_playUtil->songArtist, m_title, [showTitle](const QString &) { showTitle(); });
     m_title->installEventFilter(this);
     framework::observe(m_playUtil->isFavorite, m_favourite, [this](bool favourite) {
-        m_favourite->setText(favourite ? Icons::favorite : Icons::favoriteBorder);
+        m_favourite->setGlyph(favourite ? Icons::favorite : Icons::favoriteBorder,
+                              favourite ? QStringLiteral("取消收藏") : QStringLiteral("收藏"));
         m_favourite->setStyleSheet(favourite ? QStringLiteral("QToolButton { color: #e53935; border: none; }")
                                              : QString());
-        m_favourite->setAccessibleName(favourite ? QStringLiteral("取消收藏") : QStringLiteral("收藏"));
     });
-    connect(m_favourite, &QToolButton::clicked, this, &PlayDetailPage::toggleFavourite);
-    connect(m_favourite, &QToolButton::customContextMenuRequested, this, &PlayDetailPage::favouriteChoiceRequested);
+    connect(m_favourite, &QToolButton::clicked, this, [this] {
+        if (CollectionOperateComponents *component = collections())
+            component->showAddSongToFavoritenModal(this, m_playUtil->currentSong());
+    });
+    connect(m_favourite, &QToolButton::customContextMenuRequested, this, &PlayDetailPage::chooseFavourites);
     return column;
 }
 
@@ -234,19 +240,11 @@ QWidget *PlayDetailPage::controlPart()
         row->addWidget(w);
     row->addStretch();
 
-    framework::observe(m_playUtil->playMode, mode, [mode](qint64 value) {
-        mode->setText(value == 1 ? Icons::repeat : value == 2 ? Icons::repeatOne : Icons::shuffle);
+    TransportControls::bind(m_playUtil, {mode, previous, play, playSlot, next}, 23, 23);
+    connect(add, &QToolButton::clicked, this, [this] {
+        if (CollectionOperateComponents *component = collections())
+            component->showSongRelationCollectionModalOfPlayDetail(this, m_playUtil->currentSong());
     });
-    framework::observe(m_playUtil->isBuffering, playSlot, [playSlot](bool b) { playSlot->setCurrentIndex(b ? 1 : 0); });
-    framework::observe(m_playUtil->isPlaying, play, [play](bool playing) {
-        play->setText(playing ? Icons::pauseCircle : Icons::playCircle);
-        play->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-    });
-    connect(mode, &QToolButton::clicked, this, [this] { m_playUtil->cyclePlayMode(); });
-    connect(previous, &QToolButton::clicked, this, [this] { m_playUtil->previousSong(); });
-    connect(play, &QToolButton::clicked, this, [this] { m_playUtil->playOrPause(); });
-    connect(next, &QToolButton::clicked, this, [this] { m_playUtil->nextSong(); });
-    connect(add, &QToolButton::clicked, this, &PlayDetailPage::addToPlaylistRequested);
     return part;
 }
 
@@ -274,39 +272,33 @@ QWidget *PlayDetailPage::sidePart()
 
 void PlayDetailPage::showLyricFrom()
 {
-    new DetailSidePanel(new LyricSettingsSheet(m_playUtil), this);
+    new OverlayPanel(this, new LyricSettingsSheet(m_playUtil), {});
 }
 
 void PlayDetailPage::showPlayList()
 {
-    new DetailSidePanel(new DetailPlayList(m_playUtil), this);
+    new OverlayPanel(this, new DetailPlayList(m_playUtil), {});
 }
 
-void PlayDetailPage::toggleFavourite()
+CollectionOperateComponents *PlayDetailPage::collections() const
 {
-    // Until the playlist component offers its favourites action, the heart adds the song to or
-    // removes it from the favourites playlist in the database itself.
-    const QString songId = m_playUtil->currentSongId();
-    if (songId.isEmpty())
+    return framework::registry().find<CollectionOperateComponents>();
+}
+
+void PlayDetailPage::chooseFavourites()
+{
+    // The current favourites playlist is the pre-selected choice.
+    CollectionOperateComponents *component = collections();
+    if (!component)
         return;
     try {
         const std::optional<Collection> favourites = CollectionDbOperator::getFavoriteCollectionFromDb();
-        if (!favourites || !favourites->id) {
-            ToastUtil::showErrorMessage(QStringLiteral("暂无收藏歌单"));
-            return;
-        }
-        if (SongCollectionDbOperator::judgeSongIsFavorite(songId, *favourites->id)) {
-            SongCollectionDbOperator::deleteSongRelationCollectionFromDb(songId, *favourites->id);
-        } else {
-            if (!SongDbOperator::getSongBySongIdFromDb(songId))
-                SongDbOperator::insert(m_playUtil->currentSong().toRowValues());
-            SongCollectionDbOperator::insertSongRelationCollectionFromDb(songId, *favourites->id);
-        }
+        component->pendingFavoriteCollectionId = favourites ? favourites->id : std::nullopt;
     } catch (const std::exception &error) {
-        s_log.warning(QStringLiteral("收藏失败：") + QString::fromUtf8(error.what()));
-        ToastUtil::showErrorMessage(QStringLiteral("收藏失败"));
+        s_log.warning(QStringLiteral("读取收藏歌单失败：") + QString::fromUtf8(error.what()));
+        component->pendingFavoriteCollectionId.reset();
     }
-    m_playUtil->judgeIsFavoriteOfCurrentSong();
+    component->selectFavoriteCollectionModalOfPlayDetail(this);
 }
 
 QCoro::Task<> PlayDetailPage::showCover(QString path)

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class CollectionOperateComponents;
 class DetailCover;
+class IconButton;
 class DetailLyricArea;
 class PlayProgressBar;
 class PlayUtil;
@@ -27,21 +29,15 @@ public:
 
     DetailLyricArea *lyricArea() const { return m_lyricArea; }
     DetailCover *cover() const { return m_cover; }
-    QToolButton *favouriteButton() const { return m_favourite; }
+    IconButton *favouriteButton() const { return m_favourite; }
     QPushButton *lyricSheetButton() const { return m_lyricSheet; }
-    QToolButton *playListButton() const { return m_playList; }
+    IconButton *playListButton() const { return m_playList; }
     QLabel *titleLabel() const { return m_title; }
     bool showsBackdrop() const { return !m_backdrop.isNull(); }
 
     // The lyric source and style sheet, and the play queue, in the side panel.
     void showLyricFrom();
     void showPlayList();
-
-Q_SIGNALS:
-    // "添加到歌单" and the right-click on the heart (the favourites choice): the playlist
-    // component answers them.
-    void addToPlaylistRequested();
-    void favouriteChoiceRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -56,10 +52,11 @@ private:
     QWidget *infoPart();
     QWidget *controlPart();
     QWidget *sidePart();
-    QToolButton *iconButton(const QString &glyph, const QString &name, int size);
+    IconButton *iconButton(const QString &glyph, const QString &name, int size);
     QCoro::Task<> showCover(QString path);
     QCoro::Task<> scaleBackdrop();
-    void toggleFavourite();
+    CollectionOperateComponents *collections() const;
+    void chooseFavourites();
 
     QPointer<PlayUtil> m_playUtil;
     QImage m_backdrop;
@@ -70,10 +67,10 @@ private:
     QVariantAnimation *m_backdropFade;
     DetailCover *m_cover = nullptr;
     QLabel *m_title = nullptr;
-    QToolButton *m_favourite = nullptr;
+    IconButton *m_favourite = nullptr;
     QWidget *m_titleRow = nullptr;
     PlayProgressBar *m_progress = nullptr;
     DetailLyricArea *m_lyricArea = nullptr;
     QPushButton *m_lyricSheet = nullptr;
-    QToolButton *m_playList = nullptr;
+    IconButton *m_playList = nullptr;
 };

@@ -1,15 +1,10 @@
-#include "pages/playDetail/detail_side_panel.h"
+#include "pages/playDetail/detail_play_list.h"
 
 #include "components/play/play_list_sheet.h"
 #include "utils/play_util.h"
 
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -41,64 +36,6 @@ protected:
     }
 };
 } // namespace
-
-DetailSidePanel::DetailSidePanel(QWidget *content, QWidget *page)
-    : QWidget(page)
-    , m_panel(new QWidget(this))
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
-    m_panel->setObjectName(QStringLiteral("detailSidePanel"));
-    m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#detailSidePanel { background: rgba(24, 24, 28, 0.92); }"));
-    auto *hint = new QPushButton(QStringLiteral("关闭侧边栏"), m_panel);
-    hint->setFlat(true);
-    hint->setCursor(Qt::PointingHandCursor);
-    hint->setStyleSheet(QStringLiteral("QPushButton { border: none; color: rgba(255,255,255,0.5); padding: 10px; }"));
-    connect(hint, &QPushButton::clicked, this, &QWidget::close);
-    auto *layout = new QVBoxLayout(m_panel);
-    layout->setContentsMargins(16, 16, 16, 4);
-    content->setParent(m_panel);
-    layout->addWidget(content, 1);
-    layout->addWidget(hint);
-    page->installEventFilter(this);
-    place();
-    show();
-    raise();
-    content->setFocus();
-}
-
-void DetailSidePanel::place()
-{
-    setGeometry(parentWidget()->rect());
-    m_panel->setGeometry(width() - PanelWidth, 0, PanelWidth, height());
-}
-
-bool DetailSidePanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
-}
-
-void DetailSidePanel::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        close();
-}
-
-void DetailSidePanel::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape)
-        close();
-    else
-        QWidget::keyPressEvent(event);
-}
-
-void DetailSidePanel::paintEvent(QPaintEvent *)
-{
-    // The mask is transparent; it only catches the click that closes the panel.
-}
 
 DetailPlayList::DetailPlayList(PlayUtil *playUtil, QWidget *parent)
     : QWidget(parent)
