@@ -1,6 +1,7 @@
 #include "pages/allSong/all_song_page.h"
 
 #include "components/cache_song_img.h"
+#include "components/song_deletion.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "framework/ui/pictures.h"
@@ -113,6 +114,10 @@ AllSongPage::AllSongPage(const QVariantMap &arguments, QWidget *parent)
     connect(m_list, &AllSongListView::rowContextMenu, this, &AllSongPage::onContextMenu);
     connect(m_list, &AllSongListView::scrolledToBottom, m_controller, &AllSongController::onScrolledToBottom);
     connect(m_controller, &AllSongController::listChanged, this, &AllSongPage::showListOrEmpty);
+    connect(this, &AllSongPage::deleteRequested, this, [this](int row, const QString &fileId, const QString &name) {
+        if (auto *deletion = framework::registry().find<SongDeletion>())
+            deletion->showDeleteConfirm(this, row, fileId, name, QStringLiteral("/allSong"), m_pageTag);
+    });
     showListOrEmpty();
 }
 
@@ -142,11 +147,7 @@ void AllSongPage::showListOrEmpty()
 
 framework::Navigator *AllSongPage::navigator() const
 {
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *nav = qobject_cast<framework::Navigator *>(w))
-            return nav;
-    }
-    return nullptr;
+    return framework::Navigator::of(this);
 }
 
 void AllSongPage::onTap(int row)
