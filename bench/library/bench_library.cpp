@@ -3,6 +3,7 @@
 // file by scrolling, the longest UI-thread stall while doing so (a 5 ms timer probe), the
 // longest stall while scrolling back through all rows, and double click → first position report.
 #include "cloud_session.h"
+#include "stall_probe.h"
 
 #include "framework/registry.h"
 #include "framework/ui/icons.h"
@@ -27,45 +28,6 @@
 #include <cstdio>
 
 namespace {
-// The longest gap between two ticks of a 5 ms timer, minus the 5 ms: how long the UI thread
-// could not answer.
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_worst = std::max(m_worst, m_clock.restart() - 5);
-        });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return m_worst;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_worst = 0;
-};
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 void wheelDown(QWidget *viewport)
 {
     QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
