@@ -1,9 +1,10 @@
 // bench_sync: a playlist database of 20,000 songs and 200 playlists of 3,000 songs each (about
 // 50 MB) pushed to and pulled back from an in-process lumora-localcloud by pressing the buttons
 // of the "/sync" page. Prints the database size, the time of each, the longest UI-thread stall
-// (a 5 ms timer probe) and the process's peak resident memory after each.
+// (a 5 ms timer probe; also over three idle seconds, to show what the machine's load alone does)
+// and the process's peak resident memory after each.
 #include "cloud_session.h"
-#include "stall_probe.h"
+#include "../support/stall_probe.h"
 
 #include "framework/registry.h"
 #include "pages/sync/sync_binding.h"
@@ -106,6 +107,11 @@ int main(int argc, char **argv)
     page.show();
     QCoreApplication::processEvents();
     const qint64 before = peakResidentKiB();
+    // What the machine's load alone does to the probe: three idle seconds.
+    StallProbe idle;
+    idle.start();
+    waitFor([] { return false; }, 3000);
+    const qint64 idleStall = idle.stop();
 
     const Run push = press(page.pushButton(), page.controller()->isPushing);
     const qint64 afterPush = peakResidentKiB();
@@ -115,6 +121,7 @@ int main(int argc, char **argv)
 
     std::printf("database: %.1f MB (%d songs, %d playlists x %d), compressed %.1f MB\n", bytes / 1e6, Songs,
                 Playlists, SongsPerPlaylist, compressed / 1e6);
+    std::printf("idle: longest UI-thread stall %lld ms over 3 s\n", idleStall);
     std::printf("push: %lld ms, longest UI-thread stall %lld ms, peak RSS %lld -> %lld MiB\n", push.ms, push.stall,
                 before / 1024, afterPush / 1024);
     std::printf("pull: %lld ms, longest UI-thread stall %lld ms, peak RSS %lld MiB\n", pull.ms, pull.stall,

@@ -18,7 +18,7 @@ QJsonObject coverValues(const QString &songImg, const QString &parentFileId)
 } // namespace
 
 CacheSongImg::CacheSongImg(DownloadCache *imgCache, QObject *parent)
-    : SongCoverStore(parent)
+    : SongCoverStore(60, parent) // twice the row's 30 px square, for sharp HiDPI painting
     , m_imgCache(imgCache)
 {
 }

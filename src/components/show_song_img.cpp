@@ -2,16 +2,17 @@
 
 #include "platform/download_cache.h"
 
-ShowSongImg::ShowSongImg(DownloadCache *imgCache, QObject *parent)
-    : SongCoverStore(parent)
+ShowSongImg::ShowSongImg(DownloadCache *imgCache, int side, QObject *parent)
+    : SongCoverStore(side * 2, parent) // twice the square, for sharp HiDPI painting
     , m_imgCache(imgCache)
 {
 }
 
-void ShowSongImg::request(const QString &fileId)
+void ShowSongImg::paint(QPainter *painter, const QRect &rect, const QString &songId)
 {
     DownloadCache *imgCache = m_imgCache;
-    start(fileId, imgCache ? Lookup([imgCache, fileId]() -> QCoro::Task<QString> {
-        co_return imgCache->getFileFromCache(fileId).value_or(QString());
+    start(songId, imgCache ? Lookup([imgCache, songId]() -> QCoro::Task<QString> {
+        co_return imgCache->getFileFromCache(songId).value_or(QString());
     }) : Lookup());
+    SongCoverStore::paint(painter, rect, songId);
 }

@@ -10,10 +10,11 @@ class ShowSongImg : public SongCoverStore
 {
     Q_OBJECT
 public:
-    explicit ShowSongImg(DownloadCache *imgCache, QObject *parent = nullptr);
+    // `side`: the square the delegate paints, in logical pixels.
+    ShowSongImg(DownloadCache *imgCache, int side, QObject *parent = nullptr);
 
-    // Starts the lookup of a cover unless it ran already.
-    void request(const QString &fileId);
+    // Paints the cover of `songId`, starting its lookup the first time.
+    void paint(QPainter *painter, const QRect &rect, const QString &songId);
 
 private:
     DownloadCache *m_imgCache;

@@ -11,8 +11,13 @@
 
 namespace {
 const Logger s_log("SongCoverStore");
-constexpr int CoverPixels = 60; // twice the row's 30 px square, for sharp HiDPI painting
 } // namespace
+
+SongCoverStore::SongCoverStore(int pixels, QObject *parent)
+    : QObject(parent)
+    , m_pixels(pixels)
+{
+}
 
 void SongCoverStore::start(const QString &fileId, Lookup lookup)
 {
@@ -36,7 +41,7 @@ QCoro::Task<> SongCoverStore::load(QString fileId, Lookup lookup)
         if (path.isEmpty()) {
             cover.state = State::NoCover;
         } else {
-            auto decoding = CoverImage::readScaledAsync(path, CoverPixels);
+            auto decoding = CoverImage::readScaledAsync(path, m_pixels);
             const QImage image = co_await std::move(decoding);
             cover.pixmap = QPixmap::fromImage(image);
             cover.state = image.isNull() ? State::NoCover : State::Picture;

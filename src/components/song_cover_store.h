@@ -21,7 +21,8 @@ class SongCoverStore : public QObject
 public:
     enum class State { Loading, Picture, NoCover, Failed };
 
-    using QObject::QObject;
+    // `pixels`: the side covers are decoded at.
+    explicit SongCoverStore(int pixels, QObject *parent = nullptr);
 
     // The state of a cover never asked for is Loading.
     State state(const QString &fileId) const;
@@ -47,5 +48,6 @@ private:
 
     QCoro::Task<> load(QString fileId, Lookup lookup);
 
+    int m_pixels;
     QHash<QString, Cover> m_covers;
 };

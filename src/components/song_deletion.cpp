@@ -1,8 +1,11 @@
 #include "components/song_deletion.h"
 
 #include "components/song_delete_dialog.h"
+#include "components/song_operate_components.h"
 #include "framework/registry.h"
 #include "pages/allSong/all_song_controller.h"
+#include "pages/home/home_controller.h"
+#include "pages/songList/song_list_controller.h"
 #include "platform/logger.h"
 #include "utils/db/song_db_operator.h"
 #include "utils/dio/dio_exception.h"
@@ -10,6 +13,7 @@
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -42,9 +46,34 @@ void removePageRow(const QString &route, const QString &pageTag, int rowIndex, c
     if (route == QStringLiteral("/allSong")) {
         if (auto *library = framework::registry().find<AllSongController>(pageTag))
             library->removeFromList(rowIndex, songId);
+    } else if (route == QStringLiteral("/songList")) {
+        if (auto *playlist = framework::registry().find<SongListController>(pageTag))
+            playlist->removeSong(songId);
     }
 }
+
+// The dialog opens over the home window's content, or over the active window.
+QWidget *dialogParent()
+{
+    auto *home = framework::registry().find<HomeController>();
+    return home && home->innerContext ? home->innerContext.data() : QApplication::activeWindow();
+}
 } // namespace
+
+void SongDeletion::putWithRowMenu()
+{
+    framework::registry().lazyPut<SongDeletion>([] { return new SongDeletion; });
+    framework::registry().lazyPut<SongOperateComponent>([] {
+        auto *operate = new SongOperateComponent;
+        SongDeletion *deletion = framework::registry().find<SongDeletion>();
+        connect(operate, &SongOperateComponent::deleteRequested, deletion,
+                [deletion](int index, const QString &songId, const QString &songName, const QString &route,
+                           const QString &pageTag) {
+                    deletion->showDeleteConfirm(dialogParent(), index, songId, songName, route, pageTag);
+                });
+        return operate;
+    });
+}
 
 void SongDeletion::showDeleteConfirm(QWidget *parent, int rowIndex, const QString &songId, const QString &songName,
                                      const QString &route, const QString &pageTag)

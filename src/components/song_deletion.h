@@ -11,8 +11,8 @@ class QWidget;
 class SongDeleteDialog;
 
 // Deleting a song: its file goes to the drive's recycle bin, the song leaves the database with
-// its memberships and the play queue, and the page that asked drops its row. Registered, to be
-// made on first use, by the bindings of the pages whose rows offer deletion.
+// its memberships and the play queue, and the page that asked drops its row. The row menu's
+// "删除歌曲" opens its dialog.
 class SongDeletion : public framework::Controller
 {
     Q_OBJECT
@@ -20,6 +20,10 @@ public:
     using Controller::Controller;
 
     framework::Observable<bool> isDeleting{false};
+
+    // Registers, to be made on first use, the deletion and the song row menu that answers to it:
+    // what the bindings of pages with song rows call.
+    static void putWithRowMenu();
 
     // Opens the delete dialog over `parent`. `route` is "/allSong" or "/songList" and `pageTag`
     // the tag the page's controller is registered under.
