@@ -66,6 +66,8 @@ void SongDeletion::putWithRowMenu()
     framework::registry().lazyPut<SongOperateComponent>([] {
         auto *operate = new SongOperateComponent;
         SongDeletion *deletion = framework::registry().find<SongDeletion>();
+        if (!deletion)
+            return operate;
         connect(operate, &SongOperateComponent::deleteRequested, deletion,
                 [deletion](int index, const QString &songId, const QString &songName, const QString &route,
                            const QString &pageTag) {
