@@ -1,33 +1,21 @@
 #pragma once
 
-#include <QHash>
-#include <QObject>
-#include <QPixmap>
-#include <QString>
+#include "components/song_cover_store.h"
 
 class DownloadCache;
-class QPainter;
-class QRect;
 
 // The small covers of playlist rows: only a cover already in the cover cache shows; nothing is
-// downloaded. Each picture is read and scaled off the UI thread once, then kept in memory.
-class ShowSongImg : public QObject
+// downloaded or written.
+class ShowSongImg : public SongCoverStore
 {
     Q_OBJECT
 public:
+    // `side`: the square the delegate paints, in logical pixels.
     ShowSongImg(DownloadCache *imgCache, int side, QObject *parent = nullptr);
 
-    // Paints the cover of `songId` (starting its lookup the first time), or the music-note
-    // placeholder while it loads and when there is none.
+    // Paints the cover of `songId`, starting its lookup the first time.
     void paint(QPainter *painter, const QRect &rect, const QString &songId);
 
-Q_SIGNALS:
-    void changed(const QString &songId);
-
 private:
-    void request(const QString &songId);
-
     DownloadCache *m_imgCache;
-    int m_side;
-    QHash<QString, QPixmap> m_covers; // a null pixmap: no cover, or still loading
 };

@@ -298,17 +298,9 @@ void PlayUtil::setCurrentPlayIndexOfPlayList(int index)
 
 void PlayUtil::resetPlayer()
 {
-    if (isPlaying() && m_player)
-        m_player->stop();
-    ++m_loadSerial; // a load still running must not bring its song back
+    showEmptyPlayer();
     Settings::currentPlayList.remove();
     Settings::currentOfPlayListIndex.remove();
-    currentSongId.set(QString());
-    songTitle.set(DefaultTitle);
-    durationText.set(QString());
-    songImg.set(QString());
-    songArtist.set(UnknownArtist);
-    isPlaying.set(false);
     m_currentPlayIndex = -1;
     m_currentPlayList.clear();
     Q_EMIT playListChanged();

@@ -111,6 +111,10 @@ public:
     void playAfterCurrent(Entry entry);
     // A song queued to play after the loaded entry.
     void queueNext(Entry entry);
+    // A deleted song leaves the queue (play_util_removal.cpp): the loaded entry gives way to the
+    // next one, else the previous one, else the player empties; other entries of the song go and
+    // the index follows the loaded one. The queue and index are stored at once.
+    void removeSongFromQueue(const QString &songId);
 
     // Loading (song_loading).
     QCoro::Task<> play(Song song);
@@ -154,6 +158,9 @@ private:
     void onCompleted();
     void onMediaLoadFailed(const QString &reason);
     void playEntry(int index);
+    // Loads the entry that takes a removed song's place, paused when the player was paused.
+    void loadInPlaceOfRemoved(const Entry &entry);
+    void showEmptyPlayer();
     void locateCurrentSong();
 
     // Loading steps.

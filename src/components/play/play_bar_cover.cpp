@@ -1,5 +1,6 @@
 #include "components/play/play_bar_cover.h"
 
+#include "components/cover_image.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 
@@ -7,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QtMath>
 #include <QVariantAnimation>
 
 PlayBarCover::PlayBarCover(QWidget *parent)
@@ -32,14 +35,22 @@ PlayBarCover::PlayBarCover(QWidget *parent)
 
 void PlayBarCover::setPath(const QString &path)
 {
-    QPixmap picture;
+    const quint64 serial = ++m_serial;
+    m_picture = QPixmap();
+    update();
     if (!path.isEmpty())
-        picture.load(path);
-    m_picture = picture.isNull() ? QPixmap()
-                                 : picture.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                                  Qt::SmoothTransformation);
-    if (!m_picture.isNull())
-        m_fade->start();
+        showPicture(path, serial);
+}
+
+QCoro::Task<> PlayBarCover::showPicture(QString path, quint64 serial)
+{
+    QPointer<PlayBarCover> self(this);
+    auto decoding = CoverImage::readScaledAsync(path, qCeil(width() * devicePixelRatioF()));
+    const QImage image = co_await std::move(decoding);
+    if (!self || serial != m_serial || image.isNull())
+        co_return;
+    m_picture = QPixmap::fromImage(image);
+    m_fade->start();
     update();
 }
 

@@ -10,11 +10,17 @@
 #include <QPushButton>
 
 AppDialog::AppDialog(const QString &title, QWidget *parent)
+    : AppDialog(title, new QPushButton(QStringLiteral("确 认")), parent)
+{
+}
+
+AppDialog::AppDialog(const QString &title, QPushButton *confirm, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_body(new QVBoxLayout)
-    , m_confirm(new QPushButton(QStringLiteral("确 认"), this))
+    , m_confirm(confirm)
     , m_cancel(new QPushButton(QStringLiteral("取 消"), this))
 {
+    m_confirm->setParent(this);
     setModal(true);
     setFixedWidth(300);
     setObjectName(QStringLiteral("appDialog"));

@@ -15,6 +15,8 @@ class AppDialog : public QDialog
     Q_OBJECT
 public:
     AppDialog(const QString &title, QWidget *parent);
+    // A dialog whose confirm button is `confirm` (a button that can show more than text).
+    AppDialog(const QString &title, QPushButton *confirm, QWidget *parent);
 
     QVBoxLayout *body() const { return m_body; }
     QPushButton *confirmButton() const { return m_confirm; }

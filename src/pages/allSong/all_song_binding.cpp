@@ -1,7 +1,7 @@
 #include "pages/allSong/all_song_binding.h"
 
 #include "components/collection_operate_components.h"
-#include "components/song_operate_components.h"
+#include "components/song_deletion.h"
 #include "framework/registry.h"
 #include "pages/allSong/added_song_controller.h"
 
@@ -11,5 +11,5 @@ void allSongBinding()
     if (auto *collections = framework::registry().find<CollectionOperateComponents>())
         QObject::connect(collections, &CollectionOperateComponents::membershipsChanged, added,
                          &AddedSongController::onInit);
-    framework::registry().lazyPut<SongOperateComponent>([] { return new SongOperateComponent; });
+    SongDeletion::putWithRowMenu();
 }

@@ -10,6 +10,8 @@
 #include "utils/dio_util.h"
 #include "utils/play_util.h"
 
+#include <algorithm>
+
 #include <QCoroFuture>
 #include <QJsonArray>
 #include <QPointer>
@@ -223,6 +225,21 @@ void AllSongController::nextToPlay(int index)
     if (!player || index < 0 || index >= m_driveList.size() || !m_driveList.at(index).isFile)
         return;
     player->queueNext(songOf(m_driveList.at(index)).toJson());
+}
+
+void AllSongController::removeFromList(int index, const QString &fileId)
+{
+    if (index < 0 || index >= m_driveList.size() || m_driveList.at(index).fileId != fileId) {
+        const auto found = std::find_if(m_driveList.cbegin(), m_driveList.cend(),
+                                        [&fileId](const DriveListItem &item) { return item.fileId == fileId; });
+        if (found == m_driveList.cend())
+            return;
+        index = int(found - m_driveList.cbegin());
+    }
+    m_driveList.removeAt(index);
+    if (isSelected(fileId))
+        removeSelectedSong(fileId);
+    Q_EMIT listChanged();
 }
 
 void AllSongController::setBatchMode(bool on)

@@ -66,6 +66,10 @@ public:
     QCoro::Task<> playIndex(int index);
     void nextToPlay(int index);
 
+    // Drops a deleted file from the loaded list: the row at `index` when it still holds the file,
+    // else the file wherever the list has moved it.
+    void removeFromList(int index, const QString &fileId);
+
     void setBatchMode(bool on);
     void addSelectedSong(const QString &fileId, const Song &song);
     void removeSelectedSong(const QString &fileId);

@@ -82,11 +82,35 @@ void AllSongListModel::syncRows()
         endInsertRows();
         return;
     }
+    // One row gone (a deleted song): the view keeps its place instead of starting over.
+    if (const int removed = removedRow(list); removed >= 0) {
+        beginRemoveRows(QModelIndex(), removed, removed);
+        m_ids.removeAt(removed);
+        m_rowOf.clear();
+        for (int i = 0; i < m_ids.size(); ++i)
+            m_rowOf.insert(m_ids.at(i), i);
+        endRemoveRows();
+        return;
+    }
     beginResetModel();
     m_ids.clear();
     m_rowOf.clear();
     appendIds(list, 0);
     endResetModel();
+}
+
+int AllSongListModel::removedRow(const QList<DriveListItem> &list) const
+{
+    if (list.size() + 1 != m_ids.size())
+        return -1;
+    qsizetype row = 0;
+    while (row < list.size() && list.at(row).fileId == m_ids.at(row))
+        ++row;
+    for (qsizetype i = row; i < list.size(); ++i) {
+        if (list.at(i).fileId != m_ids.at(i + 1))
+            return -1;
+    }
+    return int(row);
 }
 
 bool AllSongListModel::samePrefix(const QList<DriveListItem> &list, qsizetype count) const

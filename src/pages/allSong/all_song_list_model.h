@@ -35,6 +35,8 @@ public:
 
 private:
     void syncRows();
+    // The one row the list lost, when it differs from the rows shown only by that; else -1.
+    int removedRow(const QList<DriveListItem> &list) const;
     bool samePrefix(const QList<DriveListItem> &list, qsizetype count) const;
     void appendIds(const QList<DriveListItem> &list, qsizetype from);
     void refreshAllRows();

@@ -146,11 +146,7 @@ void AllSongPage::showListOrEmpty()
 
 framework::Navigator *AllSongPage::navigator() const
 {
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *nav = qobject_cast<framework::Navigator *>(w))
-            return nav;
-    }
-    return nullptr;
+    return framework::Navigator::of(this);
 }
 
 void AllSongPage::onTap(int row)

@@ -1,5 +1,6 @@
 #include "pages/songList/song_list_controller.h"
 
+#include "components/song_deletion.h"
 #include "components/song_operate_components.h"
 #include "framework/registry.h"
 #include "pages/home/home_controller.h"
@@ -245,5 +246,5 @@ void SongListController::removeSong(const QString &songId)
 
 void songListBinding()
 {
-    framework::registry().lazyPut<SongOperateComponent>([] { return new SongOperateComponent; });
+    SongDeletion::putWithRowMenu();
 }

@@ -87,6 +87,9 @@ void SongDbOperator::deleteSongById(const QString &songId)
 void SongDbOperator::deleteById(const QString &songId)
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();
+    // Together or not at all: a song row must not go without its memberships.
+    DbTransaction transaction(db);
     DbStatement::tableDelete(db, s_table, s_bySongId, {songId});
     DbStatement::tableDelete(db, QStringLiteral("songCollection"), s_bySongId, {songId});
+    transaction.commit();
 }
