@@ -2,6 +2,9 @@
 // lumora-localcloud. Prints the time to the first page shown, the time to page through every
 // file by scrolling, the longest UI-thread stall while doing so (a 5 ms timer probe), the
 // longest stall while scrolling back through all rows, and double click → first position report.
+// The first page is split into the listing's reply and the paint of its rows. With
+// `--first-paint` the page is the first thing the process ever paints (cold fonts); without it,
+// a window with the home page's texts and icons has been painted first, as in the program.
 #include "cloud_session.h"
 #include "../support/stall_probe.h"
 
@@ -60,12 +63,18 @@ int main(int argc, char **argv)
     allSongBinding();
 
     // In the program the library opens inside a window already on screen: its fonts are loaded.
+    const bool firstPaint = QCoreApplication::arguments().contains(QStringLiteral("--first-paint"));
     QLabel shownBefore(QStringLiteral("音乐库 Lumora"));
     QLabel iconBefore(Icons::libraryMusic);
     iconBefore.setFont(Icons::font(18));
-    shownBefore.show();
-    iconBefore.show();
-    QCoreApplication::processEvents();
+    if (!firstPaint) {
+        shownBefore.show();
+        iconBefore.show();
+        // Painted for real before the clock starts, however slowly the machine answers.
+        QTest::qWaitForWindowExposed(&shownBefore);
+        QTest::qWaitForWindowExposed(&iconBefore);
+        QTest::qWait(200);
+    }
 
     StallProbe probe;
     probe.start();
@@ -76,6 +85,7 @@ int main(int argc, char **argv)
     page.show();
     AllSongController *controller = page.controller();
     waitFor([&] { return !controller->isLoading() && !controller->driveList().isEmpty(); });
+    const qint64 replied = clock.elapsed();
     QCoreApplication::processEvents();
     const qint64 firstPage = clock.elapsed();
     const qint64 firstStall = probe.stop();
@@ -116,7 +126,8 @@ int main(int argc, char **argv)
     const qint64 playStall = probe.stop();
 
     std::printf("rows listed: %lld in %d page requests\n", qlonglong(controller->driveList().size()), requests);
-    std::printf("first page shown: %lld ms (longest stall %lld ms)\n", firstPage, firstStall);
+    std::printf("first page shown%s: %lld ms (listing replied at %lld ms; longest stall %lld ms)\n",
+                firstPaint ? " as the first paint of the process" : "", firstPage, replied, firstStall);
     std::printf("paging through every file by scrolling: %lld ms (longest stall %lld ms)\n", allPages, pagingStall);
     std::printf("scrolling back through all rows: %lld ms (longest stall %lld ms)\n", scrollBack, scrollStall);
     std::printf("double click -> queue of %lld set: %lld ms, playing: %lld ms, first position report: %lld ms"

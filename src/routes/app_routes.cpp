@@ -17,9 +17,12 @@
 #include "pages/songList/song_list_controller.h"
 #include "pages/songList/song_list_page.h"
 #include "pages/placeholder_page.h"
+#include "pages/playDetail/play_detail_page.h"
 #include "platform/console.h"
 #include "pages/splash/splash_controller.h"
 #include "pages/splash/splash_page.h"
+#include "pages/sync/sync_binding.h"
+#include "pages/sync/sync_page.h"
 #include "routes/home_navigator_observer.h"
 #include "utils/play_util.h"
 
@@ -69,12 +72,12 @@ QList<RouteEntry> AppPages::pages()
         placeholder("/donate", "DonatePage", Transition::Slide),
         RouteEntry{QStringLiteral("/home"), [](const QVariantMap &) { return homePageWithPlayBar(); }, &homeBinding,
                    Transition::Fade, true},
-        placeholder("/playDetail", "PlayDetailPage", Transition::Fade),
+        route<PlayDetailPage>("/playDetail", nullptr, Transition::Fade),
         route<IndexPage>("/index", &indexBinding, Transition::Slide, true),
         RouteEntry{QStringLiteral("/allSong"), [](const QVariantMap &arguments) { return new AllSongPage(arguments); },
                    &allSongBinding, Transition::Slide, true},
         route<SongListPage>("/songList", &songListBinding, Transition::Slide, true),
-        placeholder("/sync", "SyncPage", Transition::Slide),
+        route<SyncPage>("/sync", &syncBinding, Transition::Slide),
     };
 }
 
