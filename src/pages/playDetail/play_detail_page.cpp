@@ -1,7 +1,10 @@
 #include "pages/playDetail/play_detail_page.h"
 
+#include "components/collection_operate_components.h"
+
 #include "app/window_operations.h"
 #include "common/cover_art.h"
+#include "components/collection_operate_components.h"
 #include "components/loading_bars.h"
 #include "components/play/play_progress_bar.h"
 #include "components/play/volume_popover.h"
@@ -20,6 +23,7 @@
 #include "utils/db/collection_db_operator.h"
 #include "utils/db/song_collection_db_operator.h"
 #include "utils/db/song_db_operator.h"
+#include "utils/db_util.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
@@ -182,6 +186,7 @@ QWidget *PlayDetailPage::leftColumn()
     });
     connect(m_favourite, &QToolButton::clicked, this, &PlayDetailPage::toggleFavourite);
     connect(m_favourite, &QToolButton::customContextMenuRequested, this, &PlayDetailPage::favouriteChoiceRequested);
+    connect(this, &PlayDetailPage::favouriteChoiceRequested, this, &PlayDetailPage::openFavouriteChoice);
     return column;
 }
 
@@ -254,6 +259,7 @@ QWidget *PlayDetailPage::controlPart()
     connect(play, &QToolButton::clicked, this, [this] { m_playUtil->playOrPause(); });
     connect(next, &QToolButton::clicked, this, [this] { m_playUtil->nextSong(); });
     connect(add, &QToolButton::clicked, this, &PlayDetailPage::addToPlaylistRequested);
+    connect(this, &PlayDetailPage::addToPlaylistRequested, this, &PlayDetailPage::openAddToPlaylist);
     return part;
 }
 
@@ -291,29 +297,31 @@ void PlayDetailPage::showPlayList()
 
 void PlayDetailPage::toggleFavourite()
 {
-    // Until the playlist component offers its favourites action, the heart adds the song to or
-    // removes it from the favourites playlist in the database itself.
-    const QString songId = m_playUtil->currentSongId();
-    if (songId.isEmpty())
+    auto *collections = framework::registry().find<CollectionOperateComponents>();
+    if (collections && !m_playUtil->currentSongId().isEmpty())
+        collections->showAddSongToFavoritenModal(this, m_playUtil->currentSong());
+}
+
+void PlayDetailPage::openFavouriteChoice()
+{
+    auto *collections = framework::registry().find<CollectionOperateComponents>();
+    if (!collections)
         return;
+    // The choice starts from the playlist that is the favourites one now.
     try {
         const std::optional<Collection> favourites = CollectionDbOperator::getFavoriteCollectionFromDb();
-        if (!favourites || !favourites->id) {
-            ToastUtil::showErrorMessage(QStringLiteral("暂无收藏歌单"));
-            return;
-        }
-        if (SongCollectionDbOperator::judgeSongIsFavorite(songId, *favourites->id)) {
-            SongCollectionDbOperator::deleteSongRelationCollectionFromDb(songId, *favourites->id);
-        } else {
-            if (!SongDbOperator::getSongBySongIdFromDb(songId))
-                SongDbOperator::insert(m_playUtil->currentSong().toRowValues());
-            SongCollectionDbOperator::insertSongRelationCollectionFromDb(songId, *favourites->id);
-        }
-    } catch (const std::exception &error) {
-        s_log.warning(QStringLiteral("收藏失败：") + QString::fromUtf8(error.what()));
-        ToastUtil::showErrorMessage(QStringLiteral("收藏失败"));
+        collections->pendingFavoriteCollectionId = favourites ? favourites->id : std::nullopt;
+    } catch (const DbError &error) {
+        s_log.warning(QStringLiteral("调用者发现异常：") + error.message());
     }
-    m_playUtil->judgeIsFavoriteOfCurrentSong();
+    collections->selectFavoriteCollectionModalOfPlayDetail(this);
+}
+
+void PlayDetailPage::openAddToPlaylist()
+{
+    auto *collections = framework::registry().find<CollectionOperateComponents>();
+    if (collections && !m_playUtil->currentSongId().isEmpty())
+        collections->showSongRelationCollectionModalOfPlayDetail(this, m_playUtil->currentSong());
 }
 
 QCoro::Task<> PlayDetailPage::showCover(QString path)

@@ -60,6 +60,8 @@ private:
     QCoro::Task<> showCover(QString path);
     QCoro::Task<> scaleBackdrop();
     void toggleFavourite();
+    void openFavouriteChoice();
+    void openAddToPlaylist();
 
     QPointer<PlayUtil> m_playUtil;
     QImage m_backdrop;
