@@ -17,6 +17,7 @@
 #include "utils/db/song_db_operator.h"
 #include "utils/db_util.h"
 #include "utils/play_util.h"
+#include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
 
 #include <QCoroFuture>
@@ -83,6 +84,11 @@ QString addBatch(const QString &path, const QList<Song> &selected, const QList<q
             }
         }
         SongCollectionDbOperator::batchInsertSongAndSongCollection(db, newSongs, memberships);
+        // The new songs' sort keys are ready before their playlist is first sorted by name.
+        QStringList names;
+        for (const Song &song : std::as_const(newSongs))
+            names.append(song.songName);
+        QThreadPool::globalInstance()->start([names] { SongSortKey::warm(names); }, -1);
         return {};
     } catch (const DbError &error) {
         return error.message();

@@ -5,8 +5,10 @@
 #include "platform/download_cache.h"
 #include "platform/logger.h"
 #include "utils/db/collection_db_operator.h"
+#include "utils/db/db_statement.h"
 #include "utils/db_util.h"
 #include "utils/play_util.h"
+#include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
 
 namespace {
@@ -40,11 +42,31 @@ QString CollectionOperateComponents::coverOf(qint64 collectionId)
     return player->imgCacheManager()->getFileFromCache(*songId).value_or(QString());
 }
 
+// The pinyin keys of every stored song are computed once, in the background, when the library is
+// first listed, so a playlist sorted by name later only looks its keys up.
+void CollectionOperateComponents::warmSortKeys()
+{
+    const QString path = DbUtil::getDbFilePath();
+    if (path == m_warmedFile)
+        return;
+    m_warmedFile = path;
+    QThreadPool::globalInstance()->start([path] {
+        try {
+            DbUtil::WorkerConnection connection(path);
+            const QList<DbRow> rows = DbStatement::rows(connection.db(), QStringLiteral("SELECT songName FROM song"));
+            SongSortKey::warm(DbStatement::textColumn(rows, "songName"));
+        } catch (const DbError &error) {
+            s_log.fine(QStringLiteral("排序键未预先计算：") + error.message());
+        }
+    }, -1);
+}
+
 void CollectionOperateComponents::getCollectionList()
 {
     QList<Collection> list;
     try {
         list = CollectionDbOperator::getCollectionListFromDb();
+        warmSortKeys();
         for (Collection &collection : list)
             collection.coverFilePath = coverOf(collection.id.value_or(0));
     } catch (const DbError &error) {

@@ -91,6 +91,7 @@ Q_SIGNALS:
 
 private:
     static QString coverOf(qint64 collectionId);
+    void warmSortKeys();
     void applySongRelation(const QString &songId, const QList<qint64> &collectionIds);
     // Removes the song from the playlist page that shows `collectionId`, if one shows.
     static void removeFromShownPlaylist(qint64 collectionId, const QString &songId);
@@ -104,4 +105,6 @@ private:
     QString m_relationSongId;
     // Membership loads run one after the other, so their answers arrive in the order asked.
     QThreadPool m_relationLoads;
+    // The library file whose sort keys were computed.
+    QString m_warmedFile;
 };

@@ -27,6 +27,12 @@ QString SongSortKey::of(const QString &songName)
     return key;
 }
 
+void SongSortKey::warm(const QStringList &songNames)
+{
+    for (const QString &name : songNames)
+        of(name);
+}
+
 void SongSortKey::sortByName(QList<Song> &songs, bool descending)
 {
     struct Keyed

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct Song;
 
@@ -12,6 +13,8 @@ class SongSortKey
 {
 public:
     static QString of(const QString &songName);
+    // Computes and keeps the keys of names not seen yet (called off the UI thread).
+    static void warm(const QStringList &songNames);
     // Stable sort by key, ascending or descending (plain character code order).
     static void sortByName(QList<Song> &songs, bool descending);
 };

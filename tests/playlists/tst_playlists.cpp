@@ -32,6 +32,7 @@
 #include "utils/play_util.h"
 
 #include <QLabel>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -66,6 +67,14 @@ void click(QWidget *widget, const QPoint &at, Qt::MouseButton button = Qt::LeftB
     QTest::mouseClick(widget, button, {}, at);
 }
 
+// Chinese text reaches a field as an input method's commit, as it does from a user's keyboard.
+void typeText(QWidget *field, const QString &text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(field, &commit);
+}
+
 void clickRow(QAbstractItemView *view, int row)
 {
     click(view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
@@ -96,6 +105,8 @@ class PlaylistsTest : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_window->navigator()->push(QStringLiteral("/home"));
         QVERIFY(homePage());
+        // The window shows toasts through its own host; the test reads them from its recorder.
+        ToastUtil::setPresenter(&m_toasts);
         m_playUtil = framework::registry().find<PlayUtil>();
     }
 
@@ -123,7 +134,7 @@ class PlaylistsTest : public QObject
         QTRY_VERIFY((dialog = lumora::test::topLevel<CreateCollectionDialog>()));
         dialog->nameField()->selectAll();
         QTest::keyClick(dialog->nameField(), Qt::Key_Backspace);
-        QTest::keyClicks(dialog->nameField(), name);
+        typeText(dialog->nameField(), name);
         click(dialog->confirmButton(), dialog->confirmButton()->rect().center());
     }
 
@@ -402,13 +413,16 @@ private Q_SLOTS:
             QCOMPARE(Settings::sortTypeOfSongList.get(), type);
         }
 
-        click(page, page->mapFromGlobal(lumora::test::visibleButton(QStringLiteral("开始播放"))->mapToGlobal(QPoint(5, 5))));
-        QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentPlayList().size(), s_names.size(), 15000);
-        QStringList queued;
-        for (const PlayUtil::Entry &entry : m_playUtil->currentPlayList())
-            queued.append(entry.value(QStringLiteral("songName")).toString());
-        if (m_playUtil->playMode() != 3)
-            QCOMPARE(queued, shownNames(page));
+        QVERIFY(lumora::test::press(QStringLiteral("开始播放")));
+        QCOMPARE(m_playUtil->playMode(), 1);
+        const auto queued = [this] {
+            QStringList names;
+            for (const PlayUtil::Entry &entry : m_playUtil->currentPlayList())
+                names.append(entry.value(QStringLiteral("songName")).toString());
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(queued(), shownNames(page), 15000);
+        QCOMPARE(m_playUtil->currentPlayIndex(), 0);
         QTRY_COMPARE(m_playUtil->currentSongId(), page->controller()->songsOfCollection().first().songId);
 
         // Another run of the window shows the stored order.
@@ -422,7 +436,7 @@ private Q_SLOTS:
         // The search narrows the list; closing it brings every song back.
         lumora::test::press(QStringLiteral("搜索"));
         QTRY_VERIFY(page->header()->searchField()->hasFocus());
-        QTest::keyClicks(page->header()->searchField(), QStringLiteral("甘"));
+        typeText(page->header()->searchField(), QStringLiteral("甘"));
         QTRY_COMPARE(shownNames(page), QStringList{QStringLiteral("阿甘.mp3")});
         lumora::test::press(QStringLiteral("关闭搜索"));
         QTRY_COMPARE(shownNames(page).size(), s_names.size());
@@ -494,7 +508,7 @@ private Q_SLOTS:
         // Deleting the playlist the queue came from leaves the queue playing.
         SongListPage *page = openPlaylistFromSidebar(QStringLiteral("新名"));
         QVERIFY(page);
-        click(page, page->mapFromGlobal(lumora::test::visibleButton(QStringLiteral("开始播放"))->mapToGlobal(QPoint(5, 5))));
+        QVERIFY(lumora::test::press(QStringLiteral("开始播放")));
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentPlayList().size(), 1, 15000);
         sidebarMenu(QStringLiteral("新名"), QStringLiteral("删除歌单"));
         AppDialog *confirm = nullptr;
@@ -518,8 +532,8 @@ private Q_SLOTS:
         clickRow(grid->grid(), 0);
         QTRY_VERIFY(qobject_cast<SongListPage *>(nested()->currentPage()));
         // An empty playlist has nothing to play.
-        lumora::test::press(QStringLiteral("首页"));
-        QTRY_COMPARE(nested()->currentPage(), static_cast<QWidget *>(grid));
+        QVERIFY(lumora::test::press(QStringLiteral("首页")));
+        QTRY_VERIFY((grid = qobject_cast<IndexPage *>(nested()->currentPage())));
         grid->grid()->setCurrentIndex(grid->grid()->model()->index(0, 0));
         QTest::keyClick(grid->grid(), Qt::Key_Space);
         QTRY_VERIFY(m_toasts.texts.contains(QStringLiteral("歌单无歌曲")));

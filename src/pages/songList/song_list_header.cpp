@@ -20,11 +20,6 @@ namespace {
 constexpr int CoverSide = 170;
 constexpr int MaxSearchLength = 20;
 
-QToolButton *iconButton(const QString &glyph, const QString &name, QWidget *parent)
-{
-    return new IconButton(glyph, name, 20, parent);
-}
-
 // The cover placeholder: the primary colour fading in from the top left, with a music-queue icon.
 QPixmap placeholderCover()
 {
@@ -142,7 +137,7 @@ QWidget *SongListHeader::actions()
                                           " color: white; background: %1; }")
                                .arg(ThemeManager::instance().primary().name()));
     connect(playAll, &QPushButton::clicked, m_controller, &SongListController::playAll);
-    auto *refresh = iconButton(Icons::refresh, QStringLiteral("刷新"), bar);
+    auto *refresh = new IconButton(Icons::refresh, QStringLiteral("刷新"), 20, bar);
     connect(refresh, &QToolButton::clicked, m_controller, [controller = m_controller] {
         controller->getData();
         ToastUtil::showSuccessMessage(QStringLiteral("刷新成功"));
@@ -183,7 +178,7 @@ QWidget *SongListHeader::searchControl()
     m_searchField->setPlaceholderText(QStringLiteral("搜索歌单内歌曲"));
     m_searchField->setAccessibleName(QStringLiteral("搜索歌单内歌曲"));
     m_searchField->setMaxLength(MaxSearchLength);
-    auto *close = iconButton(Icons::close, QStringLiteral("关闭搜索"), fieldBox);
+    auto *close = new IconButton(Icons::close, QStringLiteral("关闭搜索"), 20, fieldBox);
     connect(close, &QToolButton::clicked, m_controller, &SongListController::openAndCloseSearch);
     connect(m_searchField, &QLineEdit::textEdited, m_controller, &SongListController::setSearchText);
     row->addWidget(m_searchField, 1);
