@@ -298,9 +298,11 @@ void PlayUtil::setCurrentPlayIndexOfPlayList(int index)
 
 void PlayUtil::resetPlayer()
 {
-    if (isPlaying() && m_player)
+    // Also a song still loading stops: it would otherwise keep the player busy.
+    if (m_player)
         m_player->stop();
     ++m_loadSerial; // a load still running must not bring its song back
+    isBuffering.set(false);
     Settings::currentPlayList.remove();
     Settings::currentOfPlayListIndex.remove();
     currentSongId.set(QString());

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QUrl>
@@ -88,12 +89,31 @@ QVariantMap detailOf(const QJsonObject &reply)
                        {QStringLiteral("songImg"), meta.value(QStringLiteral("coverUrl")).toString()}};
 }
 
-// Download addresses carry their signature in the query: the log gets them without it.
-QString loggable(QJsonObject reply)
+// Download and cover addresses carry their signature in the query: the log gets every address
+// of a reply without it, however deep it sits.
+QJsonValue withoutSignatures(const QJsonValue &value)
 {
-    if (reply.contains(QStringLiteral("url")))
-        reply.insert(QStringLiteral("url"), QUrl(text(reply, "url")).adjusted(QUrl::RemoveQuery).toString());
-    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    if (value.isString()) {
+        const QString text = value.toString();
+        return text.contains(QStringLiteral("://")) ? QUrl(text).adjusted(QUrl::RemoveQuery).toString() : text;
+    }
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &element : value.toArray())
+            array.append(withoutSignatures(element));
+        return array;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        it.value() = withoutSignatures(it.value());
+    return object;
+}
+
+QString loggable(const QJsonObject &reply)
+{
+    return QString::fromUtf8(QJsonDocument(withoutSignatures(reply).toObject()).toJson(QJsonDocument::Compact));
 }
 } // namespace
 
@@ -338,7 +358,7 @@ QCoro::Task<QVariantMap> PlayUtil::getSongFileDetail(QString songId)
 {
     auto request = driveFileRequest(QStringLiteral("/adrive/v1.0/openFile/get"), songId);
     const QJsonObject reply = co_await std::move(request);
-    s_log.fine(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    s_log.fine(loggable(reply));
     co_return detailOf(reply);
 }
 

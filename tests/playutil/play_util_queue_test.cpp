@@ -192,8 +192,9 @@ private Q_SLOTS:
         Settings::driveId.set(QStringLiteral("d1"));
         Settings::isAliYunLogin.set(true);
         m_playUtil->startNewQueue(m_entries, 0);
-        QTRY_VERIFY(m_playUtil->isPlaying());
+        QVERIFY(m_playUtil->isBuffering());
         m_playUtil->resetPlayer();
+        QVERIFY(!m_playUtil->isBuffering());
         QVERIFY(m_playUtil->currentSongId().isEmpty());
         QCOMPARE(m_playUtil->songTitle(), PlayUtil::DefaultTitle);
         QVERIFY(m_playUtil->currentPlayList().isEmpty());
