@@ -121,6 +121,8 @@ QCoro::Task<> PlayUtil::play(Song song)
 {
     const QPointer<PlayUtil> self(this);
     const quint64 load = ++m_loadSerial;
+    // Any song loaded after the restored one plays from its start.
+    m_restoreProgressPending = false;
     loadFailed.set(false);
     m_currentSong = song;
     isBuffering.set(true);
@@ -201,13 +203,9 @@ QCoro::Task<> PlayUtil::play(Song song)
 
 void PlayUtil::openMedia(const QString &urlOrFile)
 {
-    // A held load is armed before the media opens, so its first duration report restores the
-    // stored position and no later song's does.
-    if (m_holdNextLoad) {
-        m_restoreProgressPending = true;
-        m_holdNextLoad = false;
-        m_heldLoad = m_loadSerial;
-    }
+    // The restored load is armed as its media opens, so its first duration report restores the
+    // stored position and no earlier item's does.
+    m_restoreProgressPending = m_heldLoad == m_loadSerial;
     m_openedLoad = m_loadSerial;
     if (m_player)
         m_player->open(urlOrFile);
