@@ -116,6 +116,15 @@ bool Navigator::popUntilOrPush(const QString &name, const QVariantMap &arguments
     return true;
 }
 
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *nav = qobject_cast<Navigator *>(w))
+            return nav;
+    }
+    return nullptr;
+}
+
 bool Navigator::pop()
 {
     if (m_stack.isEmpty())
