@@ -26,9 +26,8 @@ int main(int argc, char **argv)
     PlayService *player = framework::registry().put(new PlayService, QString(), true);
 
     SingleInstanceGuard guard;
-    if (guard.handOverToRunningInstance(QApplication::arguments()))
+    if (guard.handOverOrListen(QApplication::arguments()))
         return 0;
-    guard.listen();
     QObject::connect(&guard, &SingleInstanceGuard::argumentsReceived, &app, [] { WindowOperations::bringToFront(); });
 
     MainWindow *window = createApp();

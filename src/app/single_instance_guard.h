@@ -16,15 +16,18 @@ public:
 
     explicit SingleInstanceGuard(QString name = Name, QObject *parent = nullptr);
 
-    // True when another instance took the arguments: this process should end at once.
-    bool handOverToRunningInstance(const QStringList &arguments);
-    // Starts listening; false (with a WARNING) when the name cannot be taken.
-    bool listen();
+    // True when another instance took the arguments: this process should end at once. Otherwise
+    // this process becomes the running instance and listens (a WARNING when it cannot). A lock
+    // file beside the socket makes the check and the listening one step, so two starts at the
+    // same moment cannot both become the running instance nor remove each other's socket.
+    bool handOverOrListen(const QStringList &arguments);
 
 Q_SIGNALS:
     void argumentsReceived(const QStringList &arguments);
 
 private:
+    bool handOverToRunningInstance(const QStringList &arguments);
+    bool listen();
     void readConnection();
 
     QString m_name;

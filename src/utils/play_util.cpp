@@ -98,10 +98,10 @@ QCoro::Task<> PlayUtil::initCurrentSongFromStorage()
             m_player->setVolume(*storedVolume);
     }
     Q_EMIT playListChanged();
-    if (!m_currentPlayList.isEmpty() && m_currentPlayIndex >= 0 && m_currentPlayIndex < m_currentPlayList.size())
+    if (!m_currentPlayList.isEmpty() && m_currentPlayIndex >= 0 && m_currentPlayIndex < m_currentPlayList.size()) {
         play(songOfEntry(m_currentPlayList.at(m_currentPlayIndex)));
-    else
-        m_holdNextLoad = false;
+        m_heldLoad = m_loadSerial;
+    }
     co_return;
 }
 
@@ -159,10 +159,6 @@ void PlayUtil::onMediaLoadFailed(const QString &reason)
 
 void PlayUtil::playEntry(int index)
 {
-    // Moving on cancels the paused restore as a whole, also when its load has not opened the
-    // media yet; otherwise the chosen song would take over the hold and stay paused.
-    m_restoreProgressPending = false;
-    m_holdNextLoad = false;
     play(songOfEntry(m_currentPlayList.at(index)));
     setCurrentPlayIndexOfPlayList(index);
 }

@@ -76,8 +76,6 @@ public:
     int currentPlayIndex() const { return m_currentPlayIndex; }
     const QList<Entry> &currentPlayList() const { return m_currentPlayList; }
     const Song &currentSong() const { return m_currentSong; }
-    bool holdNextLoad() const { return m_holdNextLoad; }
-    void setHoldNextLoad(bool hold) { m_holdNextLoad = hold; }
     bool restoreProgressPending() const { return m_restoreProgressPending; }
     DownloadCache *songCacheManager() const { return m_songCache; }
     DownloadCache *imgCacheManager() const { return m_imgCache; }
@@ -197,10 +195,10 @@ private:
     QList<Entry> m_currentPlayList;
     bool m_restoreProgressPending = false;
     qint64 m_restorePositionMs = 0;
-    bool m_holdNextLoad = true;
     // Each load gets a serial: a load overtaken by a newer one stops touching the player.
     quint64 m_loadSerial = 0;
-    // The load that took the held start: it stays paused and its position is restored.
+    // The load of the queue restored at start: it stays paused and its position is restored. Any
+    // other load plays.
     quint64 m_heldLoad = 0;
     // The load whose media the player has open.
     quint64 m_openedLoad = 0;

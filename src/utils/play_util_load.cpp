@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QUrl>
@@ -89,12 +90,31 @@ QVariantMap detailOf(const QJsonObject &reply)
                        {QStringLiteral("songImg"), meta.value(QStringLiteral("coverUrl")).toString()}};
 }
 
-// Download addresses carry their signature in the query: the log gets them without it.
-QString loggable(QJsonObject reply)
+// Download and cover addresses carry their signature in the query: the log gets every address
+// of a reply without it, however deep it sits.
+QJsonValue withoutSignatures(const QJsonValue &value)
 {
-    if (reply.contains(QStringLiteral("url")))
-        reply.insert(QStringLiteral("url"), QUrl(text(reply, "url")).adjusted(QUrl::RemoveQuery).toString());
-    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    if (value.isString()) {
+        const QString text = value.toString();
+        return text.contains(QStringLiteral("://")) ? QUrl(text).adjusted(QUrl::RemoveQuery).toString() : text;
+    }
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &element : value.toArray())
+            array.append(withoutSignatures(element));
+        return array;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        it.value() = withoutSignatures(it.value());
+    return object;
+}
+
+QString loggable(const QJsonObject &reply)
+{
+    return QString::fromUtf8(QJsonDocument(withoutSignatures(reply).toObject()).toJson(QJsonDocument::Compact));
 }
 } // namespace
 
@@ -102,6 +122,8 @@ QCoro::Task<> PlayUtil::play(Song song)
 {
     const QPointer<PlayUtil> self(this);
     const quint64 load = ++m_loadSerial;
+    // Any song loaded after the restored one plays from its start.
+    m_restoreProgressPending = false;
     loadFailed.set(false);
     m_currentSong = song;
     isBuffering.set(true);
@@ -186,13 +208,9 @@ QCoro::Task<> PlayUtil::play(Song song)
 
 void PlayUtil::openMedia(const QString &urlOrFile)
 {
-    // A held load is armed before the media opens, so its first duration report restores the
-    // stored position and no later song's does.
-    if (m_holdNextLoad) {
-        m_restoreProgressPending = true;
-        m_holdNextLoad = false;
-        m_heldLoad = m_loadSerial;
-    }
+    // The restored load is armed as its media opens, so its first duration report restores the
+    // stored position and no earlier item's does.
+    m_restoreProgressPending = m_heldLoad == m_loadSerial;
     m_openedLoad = m_loadSerial;
     if (m_player)
         m_player->open(urlOrFile);
@@ -341,7 +359,7 @@ QCoro::Task<QVariantMap> PlayUtil::getSongFileDetail(QString songId)
 {
     auto request = driveFileRequest(QStringLiteral("/adrive/v1.0/openFile/get"), songId);
     const QJsonObject reply = co_await std::move(request);
-    s_log.fine(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    s_log.fine(loggable(reply));
     co_return detailOf(reply);
 }
 

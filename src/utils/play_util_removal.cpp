@@ -54,6 +54,7 @@ void PlayUtil::showEmptyPlayer()
     if (m_player)
         m_player->stop();
     isPlaying.set(false);
+    isBuffering.set(false);
     currentSongId.set(QString());
     songTitle.set(DefaultTitle);
     songArtist.set(UnknownArtist);

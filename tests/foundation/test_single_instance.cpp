@@ -2,38 +2,112 @@
 
 #include <QProcess>
 
-// Two real processes of the player: the second hands its arguments over and ends at once.
+#include <csignal>
+#include <memory>
+
+namespace {
+constexpr int StartTimeoutMs = 60000;
+
+// Runs xdotool on the test's X display and returns its output.
+QString xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+bool hasVisibleWindow(const QProcess &process)
+{
+    return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                     QString::number(process.processId())})
+                .isEmpty();
+}
+} // namespace
+
+// Real processes of the player on the virtual display: one instance at a time, and a second
+// start hands its arguments over and ends.
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
-    void secondStartLeavesOneInstance()
+    // The instance socket and its lock live in TMPDIR: a private one per test keeps the tests
+    // apart from each other and from a player the developer may be running.
+    std::unique_ptr<QTemporaryDir> m_socketDir;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+
+    QProcess *start(const QStringList &arguments = {})
     {
-        // The instance socket lives in TMPDIR: a private one keeps this test apart from a
-        // player the developer may be running.
-        QTemporaryDir socketDir;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), socketDir.path());
-        QProcess first;
-        first.setProcessEnvironment(environment);
-        first.setProcessChannelMode(QProcess::MergedChannels);
-        first.start(QStringLiteral(LUMORA_BINARY), {});
-        QVERIFY(first.waitForStarted());
-        // The first instance is listening once its window shows its first page.
-        QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::Running, 5000);
-        QTest::qWait(1500);
+        environment.insert(QStringLiteral("TMPDIR"), m_socketDir->path());
+        auto *process = m_processes.emplace_back(std::make_unique<QProcess>()).get();
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QStringLiteral(LUMORA_BINARY), arguments);
+        return process;
+    }
 
-        QProcess second;
-        second.setProcessEnvironment(environment);
-        second.start(QStringLiteral(LUMORA_BINARY), {QStringLiteral("--from-second")});
-        QVERIFY(second.waitForFinished(5000));
-        QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(first.state(), QProcess::Running);
+private Q_SLOTS:
+    void init()
+    {
+        m_socketDir = std::make_unique<QTemporaryDir>();
+    }
 
-        first.terminate();
-        QVERIFY(first.waitForFinished(5000));
-        const QString output = QString::fromUtf8(first.readAll());
+    void cleanup()
+    {
+        for (const auto &process : m_processes) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+        m_processes.clear();
+    }
+
+    void secondStartHandsOverAndEnds()
+    {
+        QProcess *first = start();
+        QTRY_VERIFY_WITH_TIMEOUT(hasVisibleWindow(*first), StartTimeoutMs);
+        QProcess *second = start({QStringLiteral("--from-second")});
+        QVERIFY(second->waitForFinished(StartTimeoutMs));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+
+        first->terminate();
+        QVERIFY(first->waitForFinished(StartTimeoutMs));
+        const QString output = QString::fromUtf8(first->readAll());
         QVERIFY2(!output.contains(QStringLiteral("LumoraCloud] SingleInstanceGuard")), qPrintable(output));
+    }
+
+    void startsAtTheSameMomentLeaveOneInstance()
+    {
+        const QList<QProcess *> starts{start(), start(), start()};
+        const auto finished = [&starts] {
+            return std::count_if(starts.begin(), starts.end(),
+                                 [](QProcess *process) { return process->state() == QProcess::NotRunning; });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(finished(), 2, StartTimeoutMs);
+        for (QProcess *process : starts) {
+            if (process->state() == QProcess::Running)
+                QTRY_VERIFY_WITH_TIMEOUT(hasVisibleWindow(*process), StartTimeoutMs);
+            else
+                QCOMPARE(process->exitCode(), 0);
+        }
+    }
+
+    // A killed run leaves its socket behind: the next start takes the name over and is the one
+    // later starts hand over to.
+    void staleSocketOfAKilledRunIsTakenOver()
+    {
+        QProcess *killed = start();
+        QTRY_VERIFY_WITH_TIMEOUT(hasVisibleWindow(*killed), StartTimeoutMs);
+        ::kill(pid_t(killed->processId()), SIGKILL);
+        QVERIFY(killed->waitForFinished(StartTimeoutMs));
+        QVERIFY(!QDir(m_socketDir->path()).entryList(QDir::System).isEmpty());
+
+        QProcess *next = start();
+        QTRY_VERIFY_WITH_TIMEOUT(hasVisibleWindow(*next), StartTimeoutMs);
+        QProcess *later = start();
+        QVERIFY(later->waitForFinished(StartTimeoutMs));
+        QCOMPARE(later->exitCode(), 0);
+        QCOMPARE(next->state(), QProcess::Running);
     }
 };
 

@@ -11,8 +11,10 @@
 #include "pages/allSong/all_song_page.h"
 #include "pages/allSong/all_song_top_bar.h"
 #include "pages/allSong/library_query.h"
+#include "models/record_fields.h"
 #include "platform/settings.h"
 
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QPushButton>
@@ -95,6 +97,27 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, escaped);
         QCOMPARE(LibraryQuery::escapeQueryText(text), escaped);
+    }
+
+    // A reply without its list is an error, never an empty folder.
+    void replyWithoutItemsIsMalformed_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("files"); // -1: refused
+        QTest::newRow("no items") << QByteArray(R"({"next_marker": ""})") << -1;
+        QTest::newRow("items not a list") << QByteArray(R"({"items": {}})") << -1;
+        QTest::newRow("empty folder") << QByteArray(R"({"items": [], "next_marker": ""})") << 0;
+    }
+
+    void replyWithoutItemsIsMalformed()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, files);
+        const QJsonObject object = QJsonDocument::fromJson(reply).object();
+        if (files < 0)
+            QVERIFY_THROWS_EXCEPTION(RecordError, LibraryQuery::pageItems(object));
+        else
+            QCOMPARE(LibraryQuery::pageItems(object).size(), files);
     }
 
     void pagesLoadOnScrollUntilTheEndLine()

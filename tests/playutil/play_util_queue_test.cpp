@@ -76,7 +76,6 @@ private Q_SLOTS:
 
     void nextAndPreviousWrapAround()
     {
-        QVERIFY(!m_playUtil->holdNextLoad());
         m_playUtil->startNewQueue(m_entries, 3);
         QTRY_VERIFY(m_playUtil->isPlaying());
         QCOMPARE(m_playUtil->currentSongId(), QStringLiteral("s3"));
@@ -167,6 +166,35 @@ private Q_SLOTS:
         QVERIFY(m_player->position() < 600);
     }
 
+    // Only the restored song stays paused: a song the user chooses later plays, whether the
+    // restore is still loading or failed.
+    void songChosenAfterTheRestorePlays_data()
+    {
+        QTest::addColumn<QString>("restoredId");
+        QTest::addColumn<bool>("waitForFailure");
+        QTest::newRow("restore still loading") << QStringLiteral("s1") << false;
+        QTest::newRow("restore failed") << QStringLiteral("notCached") << true;
+    }
+
+    void songChosenAfterTheRestorePlays()
+    {
+        QFETCH(QString, restoredId);
+        QFETCH(bool, waitForFailure);
+        PlayUtil::Entry restored = m_entries.at(1);
+        restored.insert("songId", restoredId);
+        Settings::currentPlayList.set(QJsonArray{m_entries.at(0), restored});
+        Settings::currentOfPlayListIndex.set(qint64(1));
+        Settings::playProgress.set(qint64(600));
+        makePlayUtil();
+        if (waitForFailure)
+            QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->loadFailed(), 20000);
+        m_playUtil->startNewQueue(m_entries, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_player->isPlaying(), 20000);
+        QCOMPARE(m_playUtil->currentSongId(), QStringLiteral("s2"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > 0, 20000);
+        QVERIFY(m_player->position() < 550);
+    }
+
     void fastSkippingLeavesTheLastChoiceLoaded()
     {
         m_playUtil->startNewQueue(m_entries, 0);
@@ -192,8 +220,9 @@ private Q_SLOTS:
         Settings::driveId.set(QStringLiteral("d1"));
         Settings::isAliYunLogin.set(true);
         m_playUtil->startNewQueue(m_entries, 0);
-        QTRY_VERIFY(m_playUtil->isPlaying());
+        QVERIFY(m_playUtil->isBuffering());
         m_playUtil->resetPlayer();
+        QVERIFY(!m_playUtil->isBuffering());
         QVERIFY(m_playUtil->currentSongId().isEmpty());
         QCOMPARE(m_playUtil->songTitle(), PlayUtil::DefaultTitle);
         QVERIFY(m_playUtil->currentPlayList().isEmpty());

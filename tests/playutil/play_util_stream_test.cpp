@@ -1,5 +1,6 @@
 #include "framework/observable.h"
 #include "platform/download_cache.h"
+#include "platform/logger.h"
 #include "platform/settings.h"
 #include "service/play_service.h"
 #include "utils/play/song_info_file.h"
@@ -12,6 +13,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <clocale>
@@ -89,6 +91,9 @@ private Q_SLOTS:
 
     void firstPlayStreamsCachesAudioAndSavesTags()
     {
+        QStringList printed;
+        Logger::setPrinter([&printed](const QString &line) { printed << line; });
+        const auto restorePrinter = qScopeGuard([] { Logger::setPrinter(nullptr); });
         const Song song = play(QStringLiteral("first.mp3"));
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_playUtil->position() > 0, 10000);
         const QJsonObject info = infoOf(song.songId);
@@ -100,6 +105,9 @@ private Q_SLOTS:
         QCOMPARE(infoOf(song.songId).value("songArtist").toString(), QStringLiteral("歌手甲"));
         QCOMPARE(m_playUtil->songTitle(), QStringLiteral("第一首"));
         QCOMPARE(m_playUtil->songArtist(), QStringLiteral("歌手甲"));
+        // The replies about the file were logged, without the signatures of their addresses.
+        QVERIFY(!printed.filter(QStringLiteral("file_id")).isEmpty());
+        QCOMPARE(printed.filter(QStringLiteral("sig=")), QStringList());
     }
 
     void cachedAudioPlaysWithoutAskingForAnAddress()

@@ -125,7 +125,7 @@ QCoro::Task<> AllSongController::getData(bool loadMore)
         if (!self || generation != m_generation)
             co_return;
         const QJsonObject object = reply.object();
-        const QList<DriveListItem> items = DriveListItem::listFromJson(object.value(QStringLiteral("items")).toArray());
+        const QList<DriveListItem> items = LibraryQuery::pageItems(object);
         applyPage(items, firstPage, markerOf(object), loadMore);
     } catch (const DioException &error) {
         s_log.fine(QStringLiteral("调用者发现异常：") + error.toString());

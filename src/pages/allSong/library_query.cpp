@@ -1,5 +1,7 @@
 #include "pages/allSong/library_query.h"
 
+#include "models/record_fields.h"
+
 namespace LibraryQuery {
 
 SortOrder sortOrder(qint64 sortType)
@@ -64,6 +66,14 @@ QString pageRequestPath(const QString &searchText)
 {
     return searchText.isEmpty() ? QStringLiteral("/adrive/v1.0/openFile/list")
                                 : QStringLiteral("/adrive/v1.0/openFile/search");
+}
+
+QList<DriveListItem> pageItems(const QJsonObject &reply)
+{
+    const QJsonValue items = reply.value(QStringLiteral("items"));
+    if (!items.isArray())
+        throw RecordError(QStringLiteral("列表回复中没有 items"));
+    return DriveListItem::listFromJson(items.toArray());
 }
 
 } // namespace LibraryQuery

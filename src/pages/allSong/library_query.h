@@ -1,6 +1,9 @@
 #pragma once
 
+#include "models/drive_list_item.h"
+
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -29,5 +32,8 @@ QString searchQuery(const QString &parentFileId, const QString &searchText);
 QJsonObject pageRequestBody(const QString &driveId, const QString &parentFileId, const std::optional<QString> &marker,
                             qint64 sortType, const QString &searchText);
 QString pageRequestPath(const QString &searchText);
+// The files and folders of a listing or search reply. A reply without an "items" list is
+// malformed, not an empty folder: throws RecordError.
+QList<DriveListItem> pageItems(const QJsonObject &reply);
 
 } // namespace LibraryQuery
