@@ -4,6 +4,7 @@
 #include "components/window_buttons.h"
 #include "framework/navigation.h"
 #include "framework/ui/drag_area.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPushButton>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
@@ -28,14 +28,9 @@ AuthBackdrop::AuthBackdrop(QWidget *parent, Kind kind)
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(20, 0, 10, 0);
     if (kind == Kind::WithBack) {
-        auto *back = new QPushButton(Icons::arrowBack, bar);
-        back->setFont(Icons::font(22));
-        back->setFlat(true);
-        back->setCursor(Qt::PointingHandCursor);
-        back->setAccessibleName(QStringLiteral("返回"));
-        back->setToolTip(QStringLiteral("返回"));
-        back->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; padding: 4px; }"));
-        connect(back, &QPushButton::clicked, back, [] { framework::Navigation::back(); });
+        auto *back = new IconButton(Icons::arrowBack, QStringLiteral("返回"), 22, bar);
+        back->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; padding: 4px; }"));
+        connect(back, &QToolButton::clicked, back, [] { framework::Navigation::back(); });
         barRow->addWidget(back);
     } else {
         auto *name = new QLabel(QStringLiteral("Lumora音乐"), bar);

@@ -2,6 +2,7 @@
 
 #include "framework/navigation.h"
 #include "framework/registry.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "pages/auth/account_manage/account_manage_controller.h"
 
@@ -14,10 +15,7 @@
 namespace {
 QLabel *glyph(const QString &icon, QWidget *parent)
 {
-    auto *label = new QLabel(icon, parent);
-    label->setFont(Icons::font(20));
-    label->setStyleSheet(QStringLiteral("color: #666;"));
-    return label;
+    return glyphPicture(icon, 20, QColor(0x66, 0x66, 0x66), parent);
 }
 } // namespace
 
@@ -63,13 +61,8 @@ QWidget *AccountManagePage::appBar()
     bar->setFixedHeight(56);
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(8, 0, 8, 0);
-    auto *back = new QPushButton(Icons::arrowBack, bar);
-    back->setFont(Icons::font(22));
-    back->setFlat(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setAccessibleName(QStringLiteral("返回"));
-    back->setToolTip(QStringLiteral("返回"));
-    connect(back, &QPushButton::clicked, back, [] { framework::Navigation::back(); });
+    auto *back = new IconButton(Icons::arrowBack, QStringLiteral("返回"), 22, bar);
+    connect(back, &QToolButton::clicked, back, [] { framework::Navigation::back(); });
     layout->addWidget(back);
     auto *title = new QLabel(QStringLiteral("账户管理"), bar);
     title->setStyleSheet(QStringLiteral("font-size: 16px;"));
