@@ -84,7 +84,18 @@ void login(Services &s, const httplib::Request &req, httplib::Response &res)
     const Account account = requireAccount(s.accounts, email);
     if (!s.accounts.checkPassword(email, password))
         throw AccountRefusal(codes::kWrongPassword, QStringLiteral("密码错误"));
-    sendEnvelope(res, signInData(account, s.accounts.issueToken(email)));
+    QJsonObject data = signInData(account, s.accounts.issueToken(email));
+    switch (s.loginReply.load()) {
+    case Services::LoginReply::WithoutData:
+        sendJson(res, QJsonObject{{"code", 200}, {"msg", QStringLiteral("success")}});
+        return;
+    case Services::LoginReply::WithoutToken:
+        data.remove("token");
+        break;
+    case Services::LoginReply::Whole:
+        break;
+    }
+    sendEnvelope(res, data);
 }
 
 void registerAccount(Services &s, const httplib::Request &req, httplib::Response &res)

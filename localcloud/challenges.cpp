@@ -63,6 +63,14 @@ bool Challenges::takeMailCode(Purpose purpose, const QString &email, const QStri
     return false;
 }
 
+int Challenges::ageMailCodes(std::chrono::seconds by)
+{
+    std::lock_guard lock(m_mutex);
+    for (Pending &pending : m_mailCodes)
+        pending.expires -= by;
+    return int(m_mailCodes.size());
+}
+
 QString Challenges::lastCaptcha(const QString &email) const
 {
     std::lock_guard lock(m_mutex);

@@ -24,6 +24,9 @@ public:
     // Consumes the code on success; a few wrong guesses also void it.
     bool takeMailCode(Purpose purpose, const QString &email, const QString &code);
 
+    // Moves every pending e-mail code's expiry this much closer; the number of codes aged.
+    int ageMailCodes(std::chrono::seconds by);
+
     // The last answers handed out, for the development endpoints.
     QString lastCaptcha(const QString &email) const;
     QString lastMailCode(const QString &email) const;

@@ -63,6 +63,28 @@ void setCapacity(Services &s, const httplib::Request &req, httplib::Response &re
     sendEnvelope(res, QJsonObject{{"bytes", double(bytes)}});
 }
 
+void ageMailCodes(Services &s, const httplib::Request &req, httplib::Response &res)
+{
+    const qint64 seconds = JsonBody::parse(req.body).optInteger("seconds").value_or(0);
+    if (seconds < 0)
+        throw BadInput(QStringLiteral("seconds must not be negative"));
+    sendEnvelope(res, QJsonObject{{"aged", s.challenges.ageMailCodes(std::chrono::seconds(seconds))}});
+}
+
+void setLoginReply(Services &s, const httplib::Request &req, httplib::Response &res)
+{
+    const QString shape = JsonBody::parse(req.body).text("shape");
+    if (shape == QLatin1String("whole"))
+        s.loginReply = Services::LoginReply::Whole;
+    else if (shape == QLatin1String("withoutData"))
+        s.loginReply = Services::LoginReply::WithoutData;
+    else if (shape == QLatin1String("withoutToken"))
+        s.loginReply = Services::LoginReply::WithoutToken;
+    else
+        throw BadInput(QStringLiteral("shape must be whole, withoutData or withoutToken"));
+    sendEnvelope(res, QJsonObject{{"shape", shape}});
+}
+
 } // namespace
 
 void addDevRoutes(httplib::Server &http, Services &s)
@@ -86,6 +108,8 @@ void addDevRoutes(httplib::Server &http, Services &s)
     http.Post("/dev/revokeDrive", route(revokeDrive));
     http.Post("/dev/version", route(setVersion));
     http.Post("/dev/capacity", route(setCapacity));
+    http.Post("/dev/ageMailCodes", route(ageMailCodes));
+    http.Post("/dev/loginReply", route(setLoginReply));
 }
 
 } // namespace localcloud

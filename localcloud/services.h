@@ -29,6 +29,9 @@ struct Services
     FileFacts facts;
     VersionBoard versions;
     std::atomic<qint64> capacityBytes;
+    // How the next sign-in replies are broken, to try a client against a faulty server.
+    enum class LoginReply { Whole, WithoutData, WithoutToken };
+    std::atomic<LoginReply> loginReply{LoginReply::Whole};
 };
 
 } // namespace localcloud

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libqt6sql6-sqlite qt6-qpa-plugins
   qcoro-qt6-dev
   libmpv-dev libtag1-dev libbz2-dev libicu-dev
-  libsecret-1-dev
+  libsecret-1-dev gnome-keyring libsecret-tools python3-dbus
   libxcb-keysyms1-dev libx11-dev
   fonts-material-design-icons-iconfont fonts-noto-cjk
   libcpp-httplib-dev libqrencode-dev libssl-dev nlohmann-json3-dev

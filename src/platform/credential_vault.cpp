@@ -1,16 +1,18 @@
 #include "platform/credential_vault.h"
 
 #include "platform/logger.h"
+#include "platform/secret_service_key.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
-#include <libsecret/secret.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 const Logger s_log("CredentialVault");
@@ -18,15 +20,6 @@ constexpr int KeySize = 32;
 constexpr int NonceSize = 12;
 constexpr int TagSize = 16;
 const QString Prefix = QStringLiteral("lv1:");
-
-const SecretSchema *vaultSchema()
-{
-    static const SecretSchema schema = {
-        "org.lumora.CredentialKey", SECRET_SCHEMA_NONE,
-        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return &schema;
-}
 
 QByteArray randomBytes(int size)
 {
@@ -62,11 +55,138 @@ QByteArray aesGcm(bool encrypt, const QByteArray &key, const QByteArray &nonce, 
     }
     return output.isEmpty() ? QByteArray("", 0) : output;
 }
+
+QString sealWith(const QByteArray &key, const QString &plain)
+{
+    const QByteArray nonce = randomBytes(NonceSize);
+    if (key.isEmpty() || nonce.isEmpty())
+        return {};
+    QByteArray tag;
+    const QByteArray cipher = aesGcm(true, key, nonce, plain.toUtf8(), &tag);
+    if (cipher.isNull())
+        return {};
+    return Prefix + QString::fromLatin1((nonce + cipher + tag).toBase64());
+}
+
+QString openWith(const QByteArray &key, const QString &sealed)
+{
+    if (!CredentialVault::isSealed(sealed) || key.isEmpty())
+        return {};
+    const QByteArray raw = QByteArray::fromBase64(sealed.mid(Prefix.size()).toLatin1());
+    if (raw.size() < NonceSize + TagSize)
+        return {};
+    QByteArray tag = raw.right(TagSize);
+    const QByteArray plain = aesGcm(false, key, raw.left(NonceSize), raw.mid(NonceSize, raw.size() - NonceSize - TagSize), &tag);
+    if (plain.isNull())
+        return {};
+    return QString::fromUtf8(plain);
+}
+
+// The key opens what is sealed on disk (any key does when nothing is).
+bool opensAll(const QByteArray &key, const QStringList &sealedTexts)
+{
+    if (key.size() != KeySize)
+        return false;
+    return std::all_of(sealedTexts.begin(), sealedTexts.end(),
+                       [&](const QString &sealed) { return !openWith(key, sealed).isNull(); });
+}
+
+QString keyFilePath(const QString &folder)
+{
+    return folder + QStringLiteral("/.lumora-credential-key");
+}
+
+QByteArray readKeyFile(const QString &folder)
+{
+    QFile file(keyFilePath(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());
+    return key.size() == KeySize ? key : QByteArray();
+}
+
+bool writeKeyFile(const QString &folder, const QByteArray &key)
+{
+    QDir().mkpath(folder);
+    QSaveFile file(keyFilePath(folder));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(key.toBase64());
+    return file.commit();
+}
 } // namespace
 
-CredentialVault::CredentialVault(QString keyFileFolder)
-    : m_keyFileFolder(std::move(keyFileFolder))
+struct CredentialVault::State
 {
+    enum class Phase { Looking, Ready, Settled };
+
+    mutable std::mutex mutex;
+    std::condition_variable settled;
+    Phase phase = Phase::Looking;
+    QByteArray key;
+    bool lost = false;
+    // Guarded by its own mutex, which the vault's destructor takes to stop the call for good.
+    std::mutex readyMutex;
+    std::function<void()> ready;
+
+    void publish(const QByteArray &found, bool keyLost)
+    {
+        {
+            std::lock_guard lock(mutex);
+            key = found;
+            lost = keyLost;
+            phase = Phase::Ready;
+        }
+        std::lock_guard lock(readyMutex);
+        if (ready)
+            ready();
+    }
+
+    void settle(const QByteArray &finalKey)
+    {
+        {
+            std::lock_guard lock(mutex);
+            key = finalKey;
+            phase = Phase::Settled;
+        }
+        settled.notify_all();
+    }
+};
+
+CredentialVault::CredentialVault(QString keyFileFolder)
+    : m_state(std::make_shared<State>())
+    , m_keyFileFolder(std::move(keyFileFolder))
+{
+}
+
+CredentialVault::~CredentialVault()
+{
+    // The lookup may outlive the vault; it must not call back into a store that is gone.
+    std::lock_guard lock(m_state->readyMutex);
+    m_state->ready = nullptr;
+}
+
+void CredentialVault::unlock(const QStringList &sealedTexts, std::function<void()> ready)
+{
+    {
+        std::lock_guard lock(m_state->readyMutex);
+        m_state->ready = std::move(ready);
+    }
+    // Detached: a Secret Service that ignores even a cancel must not hold up quitting.
+    std::thread([state = m_state, folder = m_keyFileFolder, sealedTexts] { findKey(state, folder, sealedTexts); }).detach();
+}
+
+bool CredentialVault::isReady() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->phase != State::Phase::Looking;
+}
+
+bool CredentialVault::keyLost() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->phase != State::Phase::Looking && m_state->lost;
 }
 
 bool CredentialVault::isSealed(const QString &text)
@@ -76,95 +196,56 @@ bool CredentialVault::isSealed(const QString &text)
 
 QString CredentialVault::seal(const QString &plain)
 {
-    const QByteArray k = key();
-    const QByteArray nonce = randomBytes(NonceSize);
-    if (k.isEmpty() || nonce.isEmpty())
-        return {};
-    QByteArray tag;
-    const QByteArray cipher = aesGcm(true, k, nonce, plain.toUtf8(), &tag);
-    if (cipher.isNull())
-        return {};
-    return Prefix + QString::fromLatin1((nonce + cipher + tag).toBase64());
+    std::unique_lock lock(m_state->mutex);
+    m_state->settled.wait(lock, [this] { return m_state->phase == State::Phase::Settled; });
+    return sealWith(m_state->key, plain);
 }
 
-QString CredentialVault::open(const QString &sealed)
+QString CredentialVault::open(const QString &sealed) const
 {
-    if (!isSealed(sealed))
-        return {};
-    const QByteArray raw = QByteArray::fromBase64(sealed.mid(Prefix.size()).toLatin1());
-    const QByteArray k = key();
-    if (k.isEmpty() || raw.size() < NonceSize + TagSize)
-        return {};
-    QByteArray tag = raw.right(TagSize);
-    const QByteArray plain = aesGcm(false, k, raw.left(NonceSize), raw.mid(NonceSize, raw.size() - NonceSize - TagSize), &tag);
-    if (plain.isNull())
-        return {};
-    return QString::fromUtf8(plain);
+    QByteArray key;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->phase == State::Phase::Looking)
+            return {};
+        key = m_state->key;
+    }
+    return openWith(key, sealed);
 }
 
-QByteArray CredentialVault::key()
+void CredentialVault::findKey(const std::shared_ptr<State> &state, const QString &folder, const QStringList &sealedTexts)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_key.isEmpty())
-        return m_key;
-    bool secretServiceAvailable = false;
-    m_key = keyFromSecretService(&secretServiceAvailable);
-    if (m_key.isEmpty() && !secretServiceAvailable) {
-        s_log.warning(QStringLiteral("系统密钥服务不可用，凭据密钥改存于仅当前用户可读的文件"));
-        m_key = keyFromFile();
-    }
-    return m_key;
-}
+    using Status = SecretServiceKey::Status;
+    const QByteArray fileKey = readKeyFile(folder);
+    SecretServiceKey secretService(std::chrono::duration_cast<std::chrono::milliseconds>(SecretServiceTimeout));
+    SecretServiceKey::Lookup found = secretService.lookup();
+    if (found.status == Status::Found && found.key.size() != KeySize)
+        found.status = Status::Absent;
 
-QByteArray CredentialVault::keyFromSecretService(bool *available)
-{
-    // Without a session bus there is no Secret Service to ask.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return {};
-    GError *error = nullptr;
-    gchar *stored = secret_password_lookup_sync(vaultSchema(), nullptr, &error, "purpose", "settings", nullptr);
-    if (error) {
-        g_error_free(error);
-        return {};
-    }
-    *available = true;
-    if (stored) {
-        const QByteArray k = QByteArray::fromBase64(stored);
-        secret_password_free(stored);
-        if (k.size() == KeySize)
-            return k;
-    }
-    const QByteArray fresh = randomBytes(KeySize);
-    const QByteArray encoded = fresh.toBase64();
-    if (!secret_password_store_sync(vaultSchema(), SECRET_COLLECTION_DEFAULT, "Lumora音乐 credential key",
-                                    encoded.constData(), nullptr, &error, "purpose", "settings", nullptr)) {
-        if (error)
-            g_error_free(error);
-        *available = false;
-        return {};
-    }
-    return fresh;
-}
+    QByteArray key;
+    if (found.status == Status::Found && (opensAll(found.key, sealedTexts) || !opensAll(fileKey, sealedTexts)))
+        key = found.key;
+    else
+        key = fileKey.isEmpty() ? randomBytes(KeySize) : fileKey;
+    const bool lost = !opensAll(key, sealedTexts);
+    if (lost)
+        s_log.warning(QStringLiteral("已保存的凭据无法用现有的密钥解密，需要重新登录"));
+    state->publish(key, lost);
 
-QByteArray CredentialVault::keyFromFile()
-{
-    const QString path = m_keyFileFolder + QStringLiteral("/.lumora-credential-key");
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        const QByteArray k = QByteArray::fromBase64(existing.readAll().trimmed());
-        if (k.size() == KeySize)
-            return k;
+    // Then the key gets one home: the Secret Service whenever it answers, else the file.
+    bool inSecretService = found.status == Status::Found && key == found.key;
+    if (!inSecretService && found.status != Status::Unavailable)
+        inSecretService = secretService.store(key);
+    if (inSecretService && !fileKey.isEmpty()) {
+        QFile::remove(keyFilePath(folder));
+        if (key == fileKey)
+            s_log.info(QStringLiteral("凭据密钥已从文件移入系统密钥服务"));
+    } else if (!inSecretService) {
+        s_log.warning(QStringLiteral("系统密钥服务不可用，凭据密钥存于仅当前用户可读的文件"));
+        if (key != fileKey && !writeKeyFile(folder, key)) {
+            s_log.severe(QStringLiteral("凭据密钥文件无法写入：") + keyFilePath(folder));
+            key.clear();
+        }
     }
-    const QByteArray fresh = randomBytes(KeySize);
-    QDir().mkpath(m_keyFileFolder);
-    QSaveFile file(path);
-    if (fresh.isEmpty() || !file.open(QIODevice::WriteOnly))
-        return {};
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(fresh.toBase64());
-    if (!file.commit()) {
-        s_log.severe(QStringLiteral("凭据密钥文件无法写入：") + path);
-        return {};
-    }
-    return fresh;
+    state->settle(key);
 }

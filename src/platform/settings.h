@@ -45,7 +45,7 @@ inline const SettingValue<QString> driveId{"driveId", QString()};
 inline const SettingValue<QString> musicLibraryFileId{"musicLibraryFileId", QString()};
 inline const SettingValue<QString> userDataFileId{"userDataFileId", QString()};
 inline const SettingValue<QString> aliYunAccessToken{"aliYunAccessToken", QString()};
-inline const SettingValue<double> aliYunDriveExpiresIn{"aliYunDriveExpiresIn", 0.0};
+inline const SettingValue<qint64> aliYunDriveExpiresIn{"aliYunDriveExpiresIn", 0};
 inline const SettingValue<double> aliYunDriveTokenTime{"aliYunDriveTokenTime", 0.0};
 inline const SettingValue<QJsonArray> currentPlayList{"currentPlayList", QJsonArray()};
 inline const SettingValue<qint64> currentOfPlayListIndex{"currentOfPlayListIndex", -1};

@@ -84,8 +84,6 @@ void SettingsStore::open(const QString &filePath)
 {
     flush();
     m_filePath = filePath;
-    delete m_vault;
-    m_vault = new CredentialVault(QFileInfo(filePath).absolutePath());
     m_values = {};
     m_saver->stillSealed.clear();
 
@@ -103,10 +101,37 @@ void SettingsStore::open(const QString &filePath)
             scheduleSave();
         }
     }
+    QStringList sealedTexts;
     for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-        if (isProtectedKey(it.key()) && it.value().typeId() == QMetaType::QString)
+        if (isProtectedKey(it.key()) && it.value().typeId() == QMetaType::QString) {
             m_saver->stillSealed.insert(it.key());
+            sealedTexts.append(it.value().toString());
+        }
     }
+    unlockCredentials(sealedTexts);
+}
+
+void SettingsStore::unlockCredentials(const QStringList &sealedTexts)
+{
+    delete m_vault;
+    m_vault = new CredentialVault(QFileInfo(m_filePath).absolutePath());
+    const int generation = ++m_vaultGeneration;
+    m_vault->unlock(sealedTexts, [this, generation] {
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (generation == m_vaultGeneration)
+                Q_EMIT credentialsReady();
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool SettingsStore::isCredentialsReady() const
+{
+    return !m_vault || m_vault->isReady(); // a store never opened holds nothing sealed
+}
+
+bool SettingsStore::credentialsLost() const
+{
+    return m_vault && m_vault->keyLost();
 }
 
 QVariant SettingsStore::read(const QString &key) const
@@ -121,14 +146,12 @@ QVariant SettingsStore::read(const QString &key) const
 
 QVariant SettingsStore::decodeProtected(const QString &key, const QVariant &stored) const
 {
-    auto *self = const_cast<SettingsStore *>(this);
+    // Unopened values stay sealed in the file, so that the run that has their key reads them.
     const QString plain = m_vault->open(stored.toString());
-    self->m_saver->stillSealed.remove(key);
-    if (plain.isNull()) {
-        s_log.warning(QStringLiteral("无法解密已保存的凭据 ") + key + QStringLiteral("，按未设置处理"));
-        self->m_values.remove(key);
+    if (plain.isNull())
         return {};
-    }
+    auto *self = const_cast<SettingsStore *>(this);
+    self->m_saver->stillSealed.remove(key);
     self->m_values.insert(key, plain);
     return plain;
 }

@@ -11,7 +11,8 @@ class CredentialVault;
 // folder with a backup copy beside it. Reads never touch the disk after open(); writes made in
 // one event-loop turn are saved together, and saves run one after another on a worker thread,
 // each written atomically (write and rename) to the file and then to its backup.
-// The credential keys are held encrypted in the file (see CredentialVault).
+// The credential keys are held encrypted in the file (see CredentialVault); their key is looked
+// up off this thread after open(), and until it is known they read as "not set".
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -41,10 +42,18 @@ public:
 
     static bool isProtectedKey(const QString &key);
 
+    // The credential key of this run is known: the credential keys read as what was stored.
+    bool isCredentialsReady() const;
+    // Credentials are stored that the key of this run does not open. They stay in the file
+    // (a later run with the right key reads them) and read as "not set".
+    bool credentialsLost() const;
+
 Q_SIGNALS:
     void saveFailed(const QString &message);
+    void credentialsReady();
 
 private:
+    void unlockCredentials(const QStringList &sealedTexts);
     void scheduleSave();
     void saveNow();
     QVariant decodeProtected(const QString &key, const QVariant &stored) const;
@@ -54,6 +63,7 @@ private:
     bool m_savePending = false;
     QElapsedTimer m_lastSave;
     CredentialVault *m_vault;
+    int m_vaultGeneration = 0;
     struct Saver;
     Saver *m_saver;
 };

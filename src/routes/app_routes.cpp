@@ -8,8 +8,14 @@
 #include "pages/allSong/all_song_page.h"
 #include "pages/auth/editPassword/edit_password_controller.h"
 #include "pages/auth/editPassword/my_home_page.h"
+#include "pages/auth/account_manage/account_manage_controller.h"
+#include "pages/auth/account_manage/account_manage_page.h"
+#include "pages/auth/forget/forget_controller.h"
+#include "pages/auth/forget/forget_page.h"
 #include "pages/auth/login/login_controller.h"
 #include "pages/auth/login/login_page.h"
+#include "pages/auth/register/register_controller.h"
+#include "pages/auth/register/register_page.h"
 #include "pages/home/home_controller.h"
 #include "pages/home/home_page.h"
 #include "pages/index/index_controller.h"
@@ -60,15 +66,15 @@ QList<RouteEntry> AppPages::pages()
     return {
         route<SplashPage>("/splash", &splashBinding, Transition::Default),
         route<LoginPage>("/login", &loginBinding, Transition::Fade),
-        placeholder("/register", "RegisterPage", Transition::Slide),
-        placeholder("/accountManage", "AccountManagePage", Transition::Slide),
+        route<RegisterPage>("/register", &registerBinding, Transition::Slide),
+        route<AccountManagePage>("/accountManage", &accountManageBinding, Transition::Slide),
         RouteEntry{QStringLiteral("/editPassword"), [](const QVariantMap &) { return new MyHomePage; },
                    &editPasswordBinding, Transition::Slide, false},
         placeholder("/setting", "SettingPage", Transition::Slide),
         placeholder("/theme", "ThemePage", Transition::Slide),
         placeholder("/cache", "CachePage", Transition::Slide),
         placeholder("/contact", "ContactPage", Transition::Slide),
-        placeholder("/forget", "ForgetPage", Transition::Slide),
+        route<ForgetPage>("/forget", &forgetBinding, Transition::Slide),
         placeholder("/donate", "DonatePage", Transition::Slide),
         RouteEntry{QStringLiteral("/home"), [](const QVariantMap &) { return homePageWithPlayBar(); }, &homeBinding,
                    Transition::Fade, true},

@@ -181,7 +181,7 @@ private Q_SLOTS:
         if (refreshes) {
             QCOMPARE(m_server.requests().first().headers.value("token"), "Bearer tok");
             QCOMPARE(Settings::aliYunAccessToken.get(), "fresh");
-            QCOMPARE(Settings::aliYunDriveExpiresIn.get(), 300.0);
+            QCOMPARE(Settings::aliYunDriveExpiresIn.get(), qint64(300));
             QCOMPARE(Settings::aliYunDriveTokenTime.get(), m_now);
         }
     }

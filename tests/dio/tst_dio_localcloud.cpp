@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(!m_driveId.isEmpty());
         const QString token = Settings::aliYunAccessToken.get();
         QVERIFY(!token.isEmpty());
-        QCOMPARE(Settings::aliYunDriveExpiresIn.get(), 7200.0);
+        QCOMPARE(Settings::aliYunDriveExpiresIn.get(), qint64(7200));
         QVERIFY(Settings::aliYunDriveTokenTime.get() >= before);
 
         QVERIFY(call("/adrive/v1.0/user/getDriveInfo", DioMethod::post, m_drive).body);

@@ -143,6 +143,7 @@ private Q_SLOTS:
         QVERIFY(!content.contains("drive-token-abcdef"));
         QVERIFY(!readFile(m_path + QStringLiteral(".bak")).contains(secret.toUtf8()));
         storage().open(m_path);
+        QTRY_VERIFY_WITH_TIMEOUT(storage().isCredentialsReady(), 20000);
         QCOMPARE(Settings::token.get(), secret);
         QCOMPARE(Settings::aliYunAccessToken.get(), QStringLiteral("drive-token-abcdef"));
     }

@@ -134,6 +134,30 @@ private Q_SLOTS:
         QCOMPARE(w.route(), QStringLiteral("/login"));
     }
 
+    void brokenSignInReplyIsAFailureTheUserSees_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("no data") << "withoutData";
+        QTest::newRow("data without token") << "withoutToken";
+    }
+
+    void brokenSignInReplyIsAFailureTheUserSees()
+    {
+        QFETCH(QString, shape);
+        m_cloud->client().post("/dev/loginReply", QJsonObject{{"shape", shape}});
+        WindowFixture w(QStringLiteral("/login"));
+        CaptchaDialog *dialog = reachCaptcha(page(w));
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(w.window()).contains(LoginController::SignInReplyBrokenMessage), 10000);
+        m_cloud->client().post("/dev/loginReply", QJsonObject{{"shape", "whole"}});
+        QVERIFY(!dialog->submitButton()->isBusy());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!Settings::token.isSet());
+        QVERIFY(!Settings::userEmail.isSet());
+        QCOMPARE(w.route(), QStringLiteral("/login"));
+    }
+
     void wrongCaptchaKeepsTheDialogOpen()
     {
         WindowFixture w(QStringLiteral("/login"));

@@ -55,4 +55,6 @@ inline const QString lock = QStringLiteral("\ue897");
 inline const QString visibility = QStringLiteral("\ue8f4");
 inline const QString visibilityOff = QStringLiteral("\ue8f5");
 inline const QString chevronRight = QStringLiteral("\ue5cc");
+inline const QString verifiedUser = QStringLiteral("\ue8e8");
+inline const QString key = QStringLiteral("\ue0da");
 } // namespace Icons

@@ -2,7 +2,10 @@
 
 #include "app/window_operations.h"
 #include "components/window_buttons.h"
+#include "framework/navigation.h"
 #include "framework/ui/drag_area.h"
+#include "framework/ui/icon_button.h"
+#include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 
 #include <QHBoxLayout>
@@ -12,9 +15,10 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
-AuthBackdrop::AuthBackdrop(QWidget *parent)
+AuthBackdrop::AuthBackdrop(QWidget *parent, Kind kind)
     : QWidget(parent)
     , m_column(new QVBoxLayout)
+    , m_kind(kind)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -23,9 +27,16 @@ AuthBackdrop::AuthBackdrop(QWidget *parent)
     bar->setFixedHeight(60);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(20, 0, 10, 0);
-    auto *name = new QLabel(QStringLiteral("Lumora音乐"), bar);
-    name->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
-    barRow->addWidget(name);
+    if (kind == Kind::WithBack) {
+        auto *back = new IconButton(Icons::arrowBack, QStringLiteral("返回"), 22, bar);
+        back->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; padding: 4px; }"));
+        connect(back, &QToolButton::clicked, back, [] { framework::Navigation::back(); });
+        barRow->addWidget(back);
+    } else {
+        auto *name = new QLabel(QStringLiteral("Lumora音乐"), bar);
+        name->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
+        barRow->addWidget(name);
+    }
     barRow->addWidget(WindowOperations::makeDragArea(bar), 1);
     barRow->addWidget(new WindowButtons(bar, Qt::white));
     layout->addWidget(bar);
@@ -44,7 +55,9 @@ void AuthBackdrop::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ThemeManager::instance().primary());
-    static QSvgRenderer background(QStringLiteral(":/img/background.svg"));
+    static QSvgRenderer named(QStringLiteral(":/img/background.svg"));
+    static QSvgRenderer withBack(QStringLiteral(":/img/background2.svg"));
+    QSvgRenderer &background = m_kind == Kind::Named ? named : withBack;
     // Cover the window, keeping the picture's proportions.
     QSizeF size = background.defaultSize();
     size.scale(this->size(), Qt::KeepAspectRatioByExpanding);

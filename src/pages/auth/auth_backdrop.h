@@ -4,16 +4,19 @@
 
 class QVBoxLayout;
 
-// The full-window look shared by the splash and sign-in pages: the background picture under a
-// diagonal white-to-black gradient, a transparent title bar with the name and window buttons,
-// and a column 500 wide at the right for the page's content.
+// The full-window look shared by the splash and account pages: the background picture under a
+// diagonal white-to-black gradient, a transparent title bar with the name (or, on pages opened
+// from the sign-in page, a back arrow) and the window buttons, and a column 500 wide at the right
+// for the page's content.
 class AuthBackdrop : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int ColumnWidth = 500;
 
-    explicit AuthBackdrop(QWidget *parent = nullptr);
+    enum class Kind { Named, WithBack };
+
+    explicit AuthBackdrop(QWidget *parent = nullptr, Kind kind = Kind::Named);
 
     QVBoxLayout *column() const { return m_column; }
 
@@ -22,4 +25,5 @@ protected:
 
 private:
     QVBoxLayout *m_column;
+    Kind m_kind;
 };

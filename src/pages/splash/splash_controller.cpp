@@ -8,6 +8,7 @@
 #include "pages/splash/update_dialog.h"
 #include "platform/logger.h"
 #include "platform/settings.h"
+#include "platform/settings_store.h"
 #include "utils/dio_util.h"
 #include "utils/toast_util.h"
 
@@ -71,6 +72,12 @@ void SplashController::fail(const QString &error)
 QCoro::Task<> SplashController::check()
 {
     QPointer<SplashController> self(this);
+    // The stored token reads as "not set" until its key is known, which takes at most the vault's
+    // time-out whatever the Secret Service does.
+    if (!storage().isCredentialsReady())
+        co_await qCoro(&storage(), &SettingsStore::credentialsReady);
+    if (!self)
+        co_return;
     QJsonObject data;
     try {
         const DioBody reply = co_await DioUtil::instance().request(QStringLiteral("/status"), DioMethod::get,
@@ -100,7 +107,12 @@ QCoro::Task<> SplashController::check()
     if (valid.isUndefined() || valid.isNull()) {
         isChecking.set(false);
         needLogin.set(true);
-        resetData();
+        // A token this run cannot decrypt is not known to be invalid: the drive stays linked
+        // for the run that has the key again, and the user learns why the sign-in is asked for.
+        if (storage().credentialsLost())
+            ToastUtil::showErrorMessage(CredentialsUnreadableMessage);
+        else
+            resetData();
         co_return;
     }
     co_await QCoro::sleepFor(std::chrono::seconds(1));

@@ -15,6 +15,8 @@ class SplashController : public framework::Controller
     Q_OBJECT
 public:
     static constexpr int VersionCode = 2;
+    static inline const QString CredentialsUnreadableMessage =
+        QStringLiteral("已保存的登录信息无法解密（系统密钥服务不可用，或其中的密钥已删除），请重新登录");
 
     struct Versions
     {

@@ -160,7 +160,7 @@ QCoro::Task<QString> DioInterceptors::refreshedAccessToken(RequestOptions option
     }
     const QString accessToken = data.value(QStringLiteral("accessToken")).toString();
     Settings::aliYunAccessToken.set(accessToken);
-    Settings::aliYunDriveExpiresIn.set(data.value(QStringLiteral("expiresIn")).toDouble());
+    Settings::aliYunDriveExpiresIn.set(data.value(QStringLiteral("expiresIn")).toInteger());
     Settings::aliYunDriveTokenTime.set(m_clock());
     co_return accessToken;
 }

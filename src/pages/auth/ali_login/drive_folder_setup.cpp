@@ -135,7 +135,7 @@ QCoro::Task<> exchangeCode(QString authCode)
                                                                codeParams(authCode));
     const QJsonObject data = reply.object().value(QStringLiteral("data")).toObject();
     Settings::aliYunAccessToken.set(data.value(QStringLiteral("accessToken")).toString());
-    Settings::aliYunDriveExpiresIn.set(data.value(QStringLiteral("expiresIn")).toDouble());
+    Settings::aliYunDriveExpiresIn.set(data.value(QStringLiteral("expiresIn")).toInteger());
     Settings::aliYunDriveTokenTime.set(QDateTime::currentMSecsSinceEpoch() / 1000.0);
 }
 

@@ -3,12 +3,11 @@
 #include "components/busy_button.h"
 #include "components/loading_bars.h"
 #include "framework/ui/theme_manager.h"
+#include "pages/auth/captcha_controller.h"
 #include "pages/auth/login/code_cells_input.h"
-#include "pages/auth/login/login_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -18,17 +17,14 @@ namespace {
 enum PictureState { Loading, Failed, Shown };
 }
 
-CaptchaDialog::CaptchaDialog(LoginController *controller, QString email, QString password, QLineEdit *codeField, QWidget *parent)
+CaptchaDialog::CaptchaDialog(CaptchaController *controller, const QString &hint, const QString &confirmText, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_controller(controller)
-    , m_email(std::move(email))
-    , m_password(std::move(password))
-    , m_codeField(codeField)
     , m_pictureStates(new QStackedWidget(this))
     , m_picture(new QPushButton(this))
     , m_reload(new QPushButton(QStringLiteral("验证码加载出错，点击重新加载"), this))
     , m_cells(new CodeCellsInput(this))
-    , m_submit(new BusyButton(QStringLiteral("提 交"), this))
+    , m_submit(new BusyButton(confirmText, this))
     , m_cancel(new QPushButton(QStringLiteral("取 消"), this))
 {
     setModal(true);
@@ -40,9 +36,9 @@ CaptchaDialog::CaptchaDialog(LoginController *controller, QString email, QString
     column->setContentsMargins(25, 25, 25, 20);
     column->setSpacing(14);
     column->addWidget(pictureArea(), 0, Qt::AlignHCenter);
-    auto *hint = new QLabel(QStringLiteral("请输入上图验证码，以确认登录"), this);
-    hint->setAlignment(Qt::AlignCenter);
-    column->addWidget(hint);
+    auto *hintLabel = new QLabel(hint, this);
+    hintLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(hintLabel);
     column->addWidget(m_cells, 0, Qt::AlignHCenter);
 
     const QString primary = ThemeManager::instance().primary().name();
@@ -53,18 +49,15 @@ CaptchaDialog::CaptchaDialog(LoginController *controller, QString email, QString
     buttons->addWidget(m_cancel, 1);
     column->addLayout(buttons);
 
-    connect(m_cells, &CodeCellsInput::completed, m_codeField, &QLineEdit::setText);
+    connect(m_cells, &CodeCellsInput::completed, this, &CaptchaDialog::codeEntered);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_submit, &QPushButton::clicked, this, [this] { m_controller->loginSubmit(m_email, m_password, m_codeField->text()); });
-    connect(this, &QDialog::finished, this, [this] {
-        m_codeField->clear();
-        m_controller->captchaDialogClosed();
-    });
-    framework::observe(controller->isSubmitting, m_submit, [this](bool busy) { m_submit->setBusy(busy); });
+    connect(m_submit, &QPushButton::clicked, this, &CaptchaDialog::confirmed);
+    connect(this, &QDialog::finished, m_controller, &CaptchaController::captchaDialogClosed);
+    framework::observe(controller->captchaConfirmBusy(), m_submit, [this](bool busy) { m_submit->setBusy(busy); });
     framework::observe(controller->captchaLoading, this, [this](bool) { showPictureState(); });
     framework::observe(controller->captchaFailed, this, [this](bool) { showPictureState(); });
     framework::observe(controller->captchaImage, this, [this](const QString &image) {
-        m_picture->setIcon(QPixmap::fromImage(LoginController::decodeCaptcha(image)));
+        m_picture->setIcon(QPixmap::fromImage(CaptchaController::decodeCaptcha(image)));
     });
     m_cells->setFocus();
 }
@@ -90,9 +83,9 @@ QWidget *CaptchaDialog::pictureArea()
     m_pictureStates->setFixedSize(250, 55);
     connect(m_reload, &QPushButton::clicked, this, [this] {
         m_controller->captchaFailed.set(false);
-        refresh();
+        m_controller->refreshCaptcha();
     });
-    connect(m_picture, &QPushButton::clicked, this, &CaptchaDialog::refresh);
+    connect(m_picture, &QPushButton::clicked, m_controller, &CaptchaController::refreshCaptcha);
     return m_pictureStates;
 }
 
@@ -102,10 +95,4 @@ void CaptchaDialog::showPictureState()
         m_pictureStates->setCurrentIndex(Loading);
     else
         m_pictureStates->setCurrentIndex(m_controller->captchaFailed() ? Failed : Shown);
-}
-
-void CaptchaDialog::refresh()
-{
-    m_controller->captchaLoading.set(true);
-    m_controller->getImgCode(m_email, m_password);
 }

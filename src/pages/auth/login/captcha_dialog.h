@@ -3,20 +3,19 @@
 #include <QDialog>
 
 class BusyButton;
+class CaptchaController;
 class CodeCellsInput;
-class LoginController;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 
-// The captcha step of the sign-in: the picture (tap for a new one, or the reload box after a
-// failure), the four-cell input and "提 交" / "取 消". Closing it, in any way, empties the page's
-// code field and cancels a running sign-in.
+// The captcha step of sign-in, registration and password reset: the picture (tap for a new one,
+// or the reload box after a failure), the four-cell input, the page's confirm button and
+// "取 消". Closing it, in any way, tells the controller, which cancels its running request.
 class CaptchaDialog : public QDialog
 {
     Q_OBJECT
 public:
-    CaptchaDialog(LoginController *controller, QString email, QString password, QLineEdit *codeField, QWidget *parent);
+    CaptchaDialog(CaptchaController *controller, const QString &hint, const QString &confirmText, QWidget *parent);
 
     CodeCellsInput *cells() const { return m_cells; }
     BusyButton *submitButton() const { return m_submit; }
@@ -24,15 +23,16 @@ public:
     QPushButton *reloadBox() const { return m_reload; }
     QPushButton *picture() const { return m_picture; }
 
+Q_SIGNALS:
+    // All four cells are filled.
+    void codeEntered(const QString &code);
+    void confirmed();
+
 private:
     QWidget *pictureArea();
     void showPictureState();
-    void refresh();
 
-    LoginController *m_controller;
-    QString m_email;
-    QString m_password;
-    QLineEdit *m_codeField;
+    CaptchaController *m_controller;
     QStackedWidget *m_pictureStates;
     QPushButton *m_picture;
     QPushButton *m_reload;

@@ -36,7 +36,7 @@ QString text(const QJsonObject &data, const char *key)
 } // namespace
 
 LoginController::LoginController(QObject *parent)
-    : Controller(parent)
+    : CaptchaController(parent)
     , m_captchaCancelToken(new CancelToken(this))
     , m_timerForRegister(new QTimer(this))
     , m_timerForForget(new QTimer(this))
@@ -56,12 +56,8 @@ QString LoginController::checkForm(bool agreementChecked, const QString &email, 
 {
     if (!agreementChecked)
         return QStringLiteral("请阅读并勾选用户协议");
-    if (email.isEmpty())
-        return QStringLiteral("请输入邮箱");
-    if (!isEmail(email))
-        return QStringLiteral("邮箱格式不正确");
-    if (email.size() > MaxEmailLength)
-        return QStringLiteral("邮箱不能大于40个字符");
+    if (const QString problem = checkEmail(email); !problem.isEmpty())
+        return problem;
     if (password.isEmpty())
         return QStringLiteral("请输入密码");
     if (password.size() < MinPasswordLength || password.size() > MaxPasswordLength)
@@ -69,12 +65,15 @@ QString LoginController::checkForm(bool agreementChecked, const QString &email, 
     return QString();
 }
 
-QImage LoginController::decodeCaptcha(const QString &dataUrl)
+QString LoginController::checkEmail(const QString &email)
 {
-    const qsizetype comma = dataUrl.indexOf(u',');
-    if (comma < 0)
-        return QImage();
-    return QImage::fromData(QByteArray::fromBase64(dataUrl.mid(comma + 1).toLatin1()));
+    if (email.isEmpty())
+        return QStringLiteral("请输入邮箱");
+    if (!isEmail(email))
+        return QStringLiteral("邮箱格式不正确");
+    if (email.size() > MaxEmailLength)
+        return QStringLiteral("邮箱不能大于40个字符");
+    return QString();
 }
 
 QCoro::Task<bool> LoginController::login(QString email, QString password)
@@ -87,31 +86,22 @@ QCoro::Task<bool> LoginController::login(QString email, QString password)
         co_return false;
     }
     isFetchingCaptcha.set(true);
-    co_return co_await getImgCode(email, password);
+    QCoro::Task<bool> fetched = getImgCode(email, password);
+    co_return co_await fetched;
 }
 
 QCoro::Task<bool> LoginController::getImgCode(QString email, QString password)
 {
-    QPointer<LoginController> self(this);
-    QString img;
-    try {
-        const DioBody reply = co_await DioUtil::instance().request(QStringLiteral("/captchaImageForLogin"), DioMethod::post,
-                                                                   {}, captchaBody(email, password),
-                                                                   m_captchaCancelToken, publicRequest());
-        img = reply.object().value(QStringLiteral("img")).toString();
-        if (img.isEmpty())
-            ToastUtil::showErrorMessage(QStringLiteral("验证码加载出错"));
-    } catch (const DioException &error) {
-        s_log.fine(QStringLiteral("调用者发现异常：") + error.toString());
-    }
-    if (!self)
-        co_return false;
-    isFetchingCaptcha.set(false);
-    captchaLoading.set(false);
-    captchaFailed.set(img.isEmpty());
-    if (!img.isEmpty())
-        captchaImage.set(img);
-    co_return !img.isEmpty();
+    m_captchaEmail = email;
+    m_captchaPassword = password;
+    QCoro::Task<bool> fetched = fetchCaptcha(QStringLiteral("/captchaImageForLogin"), captchaBody(email, password),
+                                             m_captchaCancelToken, &s_log);
+    co_return co_await fetched;
+}
+
+void LoginController::requestCaptcha()
+{
+    getImgCode(m_captchaEmail, m_captchaPassword);
 }
 
 QCoro::Task<bool> LoginController::loginSubmit(QString email, QString password, QString code)
@@ -125,11 +115,13 @@ QCoro::Task<bool> LoginController::loginSubmit(QString email, QString password, 
     delete m_loginSubmitCancelToken;
     m_loginSubmitCancelToken = new CancelToken(this);
     QJsonObject data;
+    bool answered = false;
     try {
         const DioBody reply = co_await DioUtil::instance().request(QStringLiteral("/login"), DioMethod::post, {},
                                                                    loginBody(email, password, code),
                                                                    m_loginSubmitCancelToken, publicRequest());
         data = reply.object().value(QStringLiteral("data")).toObject();
+        answered = true;
     } catch (const DioException &error) {
         s_log.fine(QStringLiteral("调用者发现异常：") + error.toString());
     }
@@ -137,9 +129,9 @@ QCoro::Task<bool> LoginController::loginSubmit(QString email, QString password, 
         co_return false;
     isSubmitting.set(false);
     if (text(data, "token").isEmpty()) {
-        // A refused request has shown its message; a reply without a token gets one here.
-        if (!data.isEmpty())
-            ToastUtil::showErrorMessage(QStringLiteral("登录信息有误，请重试"));
+        // A refused request has shown its message; an accepted one without a token gets one here.
+        if (answered)
+            ToastUtil::showErrorMessage(SignInReplyBrokenMessage);
         co_return false;
     }
     storeSignIn(data, email);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "framework/controller.h"
 #include "framework/observable.h"
+#include "pages/auth/captcha_controller.h"
 
 #include <QCoroTask>
-#include <QImage>
 #include <QPointer>
 
 class CancelToken;
@@ -12,7 +11,7 @@ class QTimer;
 
 // The sign-in: the form's checks, the captcha, the sign-in request with what it stores, and the
 // two 60-second countdowns that pace the e-mail codes of registration and password reset.
-class LoginController : public framework::Controller
+class LoginController : public CaptchaController
 {
     Q_OBJECT
 public:
@@ -20,16 +19,13 @@ public:
     static constexpr int MinPasswordLength = 7;
     static constexpr int MaxPasswordLength = 20;
     static constexpr int CodeLength = 4;
+    static inline const QString SignInReplyBrokenMessage = QStringLiteral("登录失败：服务器返回的登录信息不完整，请重试");
 
     explicit LoginController(QObject *parent = nullptr);
     ~LoginController() override;
 
     framework::Observable<bool> passwordHidden{true};
     framework::Observable<bool> agreementChecked{true};
-    framework::Observable<bool> isFetchingCaptcha{false};
-    framework::Observable<bool> captchaLoading{false};
-    framework::Observable<bool> captchaFailed{false};
-    framework::Observable<QString> captchaImage;
     framework::Observable<bool> isSubmitting{false};
     framework::Observable<int> registerCountdown{0};
     framework::Observable<bool> registerCountdownRunning{false};
@@ -39,25 +35,31 @@ public:
     // The first failed check's message, or an empty text when the form may be sent.
     static QString checkForm(bool agreementChecked, const QString &email, const QString &password);
     static bool isEmail(const QString &text);
-    // The picture of a captcha data URL (Base64 after the first ","); null when it is not one.
-    static QImage decodeCaptcha(const QString &dataUrl);
+    // The e-mail checks that sign-in, registration and password reset share.
+    static QString checkEmail(const QString &email);
 
     // True when the captcha dialog is to be opened.
     QCoro::Task<bool> login(QString email, QString password);
     QCoro::Task<bool> getImgCode(QString email, QString password);
     QCoro::Task<bool> loginSubmit(QString email, QString password, QString code);
+    const framework::Observable<bool> &captchaConfirmBusy() const override { return isSubmitting; }
     // The captcha dialog closed: a running sign-in is cancelled.
-    void captchaDialogClosed();
+    void captchaDialogClosed() override;
     void changeChecked(bool value) { agreementChecked.set(value); }
 
     void startCountdownTimerForRegister();
     void startCountdownTimerForForget();
+
+protected:
+    void requestCaptcha() override;
 
 private:
     static void storeSignIn(const QJsonObject &data, const QString &typedEmail);
     static void startCountdown(QTimer *timer, framework::Observable<int> &count, framework::Observable<bool> &running);
 
     CancelToken *m_captchaCancelToken;
+    QString m_captchaEmail;
+    QString m_captchaPassword;
     QPointer<CancelToken> m_loginSubmitCancelToken;
     QTimer *m_timerForRegister;
     QTimer *m_timerForForget;

@@ -6,7 +6,7 @@
 
 class BusyButton;
 class LoginController;
-class QCheckBox;
+class QAbstractButton;
 class QLineEdit;
 
 // "/login": e-mail, password, the agreement box and "登 录", which opens the captcha dialog.
@@ -19,11 +19,10 @@ public:
     QLineEdit *emailField() const { return m_email; }
     QLineEdit *passwordField() const { return m_password; }
     QLineEdit *codeField() const { return m_code; }
-    QCheckBox *agreementBox() const { return m_agreement; }
+    QAbstractButton *agreementBox() const { return m_agreement; }
     BusyButton *loginButton() const { return m_login; }
 
 private:
-    QWidget *agreementRow();
     QWidget *linkRow();
     QCoro::Task<> onLogin();
 
@@ -31,6 +30,6 @@ private:
     QLineEdit *m_email;
     QLineEdit *m_password;
     QLineEdit *m_code;
-    QCheckBox *m_agreement;
+    QAbstractButton *m_agreement = nullptr;
     BusyButton *m_login;
 };
