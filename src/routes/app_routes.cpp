@@ -13,6 +13,16 @@
 #include "pages/home/home_controller.h"
 #include "pages/home/home_page.h"
 #include "pages/placeholder_page.h"
+#include "pages/setting/cache_controller.h"
+#include "pages/setting/cache_page.h"
+#include "pages/setting/contact_controller.h"
+#include "pages/setting/contact_page.h"
+#include "pages/setting/donate_controller.h"
+#include "pages/setting/donate_page.h"
+#include "pages/setting/setting_controller.h"
+#include "pages/setting/setting_page.h"
+#include "pages/setting/theme_controller.h"
+#include "pages/setting/theme_page.h"
 #include "platform/console.h"
 #include "pages/splash/splash_controller.h"
 #include "pages/splash/splash_page.h"
@@ -55,12 +65,12 @@ QList<RouteEntry> AppPages::pages()
         placeholder("/accountManage", "AccountManagePage", Transition::Slide),
         RouteEntry{QStringLiteral("/editPassword"), [](const QVariantMap &) { return new MyHomePage; },
                    &editPasswordBinding, Transition::Slide, false},
-        placeholder("/setting", "SettingPage", Transition::Slide),
-        placeholder("/theme", "ThemePage", Transition::Slide),
-        placeholder("/cache", "CachePage", Transition::Slide),
-        placeholder("/contact", "ContactPage", Transition::Slide),
+        route<SettingPage>("/setting", &settingBinding, Transition::Slide),
+        route<ThemePage>("/theme", &themeBinding, Transition::Slide),
+        route<CachePage>("/cache", &cacheBinding, Transition::Slide),
+        route<ContactPage>("/contact", &contactBinding, Transition::Slide),
         placeholder("/forget", "ForgetPage", Transition::Slide),
-        placeholder("/donate", "DonatePage", Transition::Slide),
+        route<DonatePage>("/donate", &donateBinding, Transition::Slide),
         RouteEntry{QStringLiteral("/home"), [](const QVariantMap &) { return homePageWithPlayBar(); }, &homeBinding,
                    Transition::Fade, true},
         placeholder("/playDetail", "PlayDetailPage", Transition::Fade),
