@@ -22,7 +22,7 @@ MprisPlayer::MprisPlayer(QObject *service, PlayUtil *engine)
             [this] { announce("PlaybackStatus", playbackStatus()); });
     connect(&engine->volume, &ObservableBase::changed, this, [this] { announce("Volume", volume()); });
     for (const ObservableBase *field : std::initializer_list<const ObservableBase *>{
-             &engine->currentSongId, &engine->songName, &engine->songArtist, &engine->duration, &engine->songImg})
+             &engine->currentSongId, &engine->songTitle, &engine->songArtist, &engine->duration, &engine->songImg})
         connect(field, &ObservableBase::changed, this, [this] { announce("Metadata", metadata()); });
 }
 
@@ -49,7 +49,7 @@ QVariantMap MprisPlayer::metadata() const
         return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId(QString()))}};
     QVariantMap data{
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId(m_engine->currentSongId()))},
-        {QStringLiteral("xesam:title"), m_engine->songName().isEmpty() ? m_engine->songTitle() : m_engine->songName()},
+        {QStringLiteral("xesam:title"), m_engine->songTitle()},
         {QStringLiteral("xesam:artist"), QStringList{m_engine->songArtist()}},
         {QStringLiteral("mpris:length"), qlonglong(m_engine->duration() * MicrosPerMilli)},
     };
