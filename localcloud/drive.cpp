@@ -257,6 +257,12 @@ QString Drive::uploadPathOf(const QString &fileId) const
     return m_uploadsDir + '/' + fileId;
 }
 
+qint64 Drive::spaceUsed() const
+{
+    std::lock_guard lock(m_mutex);
+    return usedBytes();
+}
+
 qint64 Drive::usedBytes() const
 {
     qint64 used = 0;

@@ -51,6 +51,8 @@ public:
     void storeUpload(const QString &fileId, const QString &uploadId, const std::string &bytes, qint64 capacity);
     FileRecord complete(const QString &fileId, const QString &uploadId);
     FileRecord trash(const QString &id);
+    // Bytes of every stored file, the recycle bin's included, as the capacity counts them.
+    qint64 spaceUsed() const;
 
 private:
     QString diskPathOf(const QString &id) const;

@@ -206,6 +206,13 @@ void driveInfo(Services &s, const httplib::Request &req, httplib::Response &res)
     sendJson(res, {{"user_id", drive->id()}, {"name", "Lumora"}, {"avatar", ""}, {"default_drive_id", drive->id()}});
 }
 
+void spaceInfo(Services &s, const httplib::Request &req, httplib::Response &res)
+{
+    const std::shared_ptr<Drive> drive = authorisedDrive(s, req);
+    const QJsonObject space{{"used_size", double(drive->spaceUsed())}, {"total_size", double(s.capacityBytes.load())}};
+    sendJson(res, {{"personal_space_info", space}});
+}
+
 } // namespace
 
 void addDriveRoutes(httplib::Server &http, Services &s)
@@ -214,6 +221,7 @@ void addDriveRoutes(httplib::Server &http, Services &s)
         return guarded(ErrorStyle::Drive, [&s, fn](const httplib::Request &req, httplib::Response &res) { fn(s, req, res); });
     };
     http.Post("/adrive/v1.0/user/getDriveInfo", route(driveInfo));
+    http.Post("/adrive/v1.0/user/getSpaceInfo", route(spaceInfo));
     http.Post("/adrive/v1.0/openFile/list", route(list));
     http.Post("/adrive/v1.0/openFile/search", route(search));
     http.Post("/adrive/v1.0/openFile/get", route(get));

@@ -2,7 +2,12 @@
 // lumora-localcloud. Prints the time to the first page shown, the time to page through every
 // file by scrolling, the longest UI-thread stall while doing so (a 5 ms timer probe), the
 // longest stall while scrolling back through all rows, and double click → first position report.
+// The first page is split into the listing's reply and the paint of its rows. With
+// `--first-paint` the page is the first thing the process ever paints (cold fonts); without it,
+// a window with the home page's texts and icons has been painted first, as in the program.
+// `--first-page-only` stops after the first page.
 #include "cloud_session.h"
+#include "../support/stall_probe.h"
 
 #include "framework/registry.h"
 #include "framework/ui/icons.h"
@@ -27,45 +32,6 @@
 #include <cstdio>
 
 namespace {
-// The longest gap between two ticks of a 5 ms timer, minus the 5 ms: how long the UI thread
-// could not answer.
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_worst = std::max(m_worst, m_clock.restart() - 5);
-        });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return m_worst;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_worst = 0;
-};
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 void wheelDown(QWidget *viewport)
 {
     QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
@@ -98,25 +64,38 @@ int main(int argc, char **argv)
     allSongBinding();
 
     // In the program the library opens inside a window already on screen: its fonts are loaded.
+    const bool firstPaint = QCoreApplication::arguments().contains(QStringLiteral("--first-paint"));
     QLabel shownBefore(QStringLiteral("音乐库 Lumora"));
     QLabel iconBefore(Icons::libraryMusic);
     iconBefore.setFont(Icons::font(18));
-    shownBefore.show();
-    iconBefore.show();
-    QCoreApplication::processEvents();
+    if (!firstPaint) {
+        shownBefore.show();
+        iconBefore.show();
+        // Painted for real before the clock starts, however slowly the machine answers.
+        QTest::qWaitForWindowExposed(&shownBefore);
+        QTest::qWaitForWindowExposed(&iconBefore);
+        QTest::qWait(200);
+    }
 
     StallProbe probe;
     probe.start();
     QElapsedTimer clock;
     clock.start();
     AllSongPage page;
+    const qint64 built = clock.elapsed();
     page.resize(1000, 560);
     page.show();
     AllSongController *controller = page.controller();
     waitFor([&] { return !controller->isLoading() && !controller->driveList().isEmpty(); });
+    const qint64 replied = clock.elapsed();
     QCoreApplication::processEvents();
     const qint64 firstPage = clock.elapsed();
     const qint64 firstStall = probe.stop();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--first-page-only"))) {
+        std::printf("first page shown%s: %lld ms (page built in %lld ms; listing replied at %lld ms; longest stall %lld ms)\n",
+                    firstPaint ? " as the first paint of the process" : "", firstPage, built, replied, firstStall);
+        return 0;
+    }
 
     AllSongListView *view = page.listView();
     probe.start();
@@ -154,7 +133,8 @@ int main(int argc, char **argv)
     const qint64 playStall = probe.stop();
 
     std::printf("rows listed: %lld in %d page requests\n", qlonglong(controller->driveList().size()), requests);
-    std::printf("first page shown: %lld ms (longest stall %lld ms)\n", firstPage, firstStall);
+    std::printf("first page shown%s: %lld ms (listing replied at %lld ms; longest stall %lld ms)\n",
+                firstPaint ? " as the first paint of the process" : "", firstPage, replied, firstStall);
     std::printf("paging through every file by scrolling: %lld ms (longest stall %lld ms)\n", allPages, pagingStall);
     std::printf("scrolling back through all rows: %lld ms (longest stall %lld ms)\n", scrollBack, scrollStall);
     std::printf("double click -> queue of %lld set: %lld ms, playing: %lld ms, first position report: %lld ms"

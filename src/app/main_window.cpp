@@ -29,7 +29,7 @@ MainWindow::MainWindow(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
     framework::Navigation::setBackend(m_navigator);
-    m_toastHost->setDriveLoginNotice([this] { AliLoginNotice::open(this); });
+    m_toastHost->setDriveLoginNotice([this] { return AliLoginNotice::open(this); });
     WindowOperations::setMainWindow(this);
 }
 

@@ -46,8 +46,9 @@ void WindowOperations::bringToFront()
 {
     if (!s_window)
         return;
-    if (s_window->isMinimized())
-        s_window->showNormal();
+    // Only the minimised flag goes: a window maximised before it was minimised or hidden to the
+    // tray comes back maximised.
+    s_window->setWindowState(s_window->windowState() & ~Qt::WindowMinimized);
     s_window->show();
     s_window->raise();
     s_window->activateWindow();

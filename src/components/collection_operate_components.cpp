@@ -7,9 +7,22 @@
 #include "utils/db/collection_db_operator.h"
 #include "utils/db_util.h"
 #include "utils/play_util.h"
+#include "utils/toast_util.h"
 
 namespace {
 const Logger s_log("CollectionOperateComponents");
+
+void judgeFavourite()
+{
+    if (auto *player = framework::registry().find<PlayUtil>())
+        player->judgeIsFavoriteOfCurrentSong();
+}
+} // namespace
+
+CollectionOperateComponents::CollectionOperateComponents(QObject *parent)
+    : Controller(parent)
+{
+    m_relationLoads.setMaxThreadCount(1);
 }
 
 void CollectionOperateComponents::setCollectionList(QList<Collection> list)
@@ -50,4 +63,75 @@ void CollectionOperateComponents::showCreateDialog(QWidget *parent, std::functio
             dialog->accept();
     });
     dialog->open();
+}
+
+void CollectionOperateComponents::showRenameDialog(QWidget *context, qint64 collectionId,
+                                                   const QString &collectionName)
+{
+    auto *dialog = new CreateCollectionDialog(context, QStringLiteral("修改歌单"), collectionName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &AppDialog::confirmed, dialog, [this, dialog, collectionId] {
+        if (renameCollection(collectionId, dialog->name()))
+            dialog->accept();
+    });
+    dialog->open();
+}
+
+bool CollectionOperateComponents::renameCollection(qint64 collectionId, const QString &name)
+{
+    // An empty name or the name of another playlist would make two rows the user cannot tell apart.
+    if (name.trimmed().isEmpty()) {
+        ToastUtil::showErrorMessage(QStringLiteral("请输入歌单名称"));
+        return false;
+    }
+    isRenaming.set(true);
+    try {
+        if (CollectionDbOperator::nameExists(name, collectionId)) {
+            isRenaming.set(false);
+            ToastUtil::showErrorMessage(QStringLiteral("已有同名歌单"));
+            return false;
+        }
+        CollectionDbOperator::renameById(collectionId, name);
+    } catch (const DbError &error) {
+        s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
+        isRenaming.set(false);
+        ToastUtil::showErrorMessage(error.message());
+        return false;
+    }
+    isRenaming.set(false);
+    ToastUtil::showSuccessMessage(QStringLiteral("修改成功"));
+    getCollectionList();
+    return true;
+}
+
+void CollectionOperateComponents::showDeleteConfirm(QWidget *context, qint64 collectionId)
+{
+    auto *dialog = AppDialog::message(
+        QStringLiteral("删除歌单"),
+        QStringLiteral("删除歌单将删除与之关联的歌曲(歌曲本身不会被删除)，确认要删除该歌单么？"), context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &AppDialog::confirmed, dialog, [this, dialog, collectionId] {
+        if (deleteCollection(collectionId))
+            dialog->accept();
+    });
+    dialog->open();
+}
+
+bool CollectionOperateComponents::deleteCollection(qint64 collectionId)
+{
+    isDeleting.set(true);
+    try {
+        CollectionDbOperator::deleteById(collectionId);
+    } catch (const DbError &error) {
+        s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
+        isDeleting.set(false);
+        ToastUtil::showErrorMessage(error.message());
+        return false;
+    }
+    isDeleting.set(false);
+    ToastUtil::showSuccessMessage(QStringLiteral("删除成功"));
+    getCollectionList();
+    judgeFavourite();
+    Q_EMIT membershipsChanged();
+    return true;
 }

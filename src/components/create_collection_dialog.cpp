@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-CreateCollectionDialog::CreateCollectionDialog(QWidget *parent)
-    : AppDialog(QStringLiteral("创建歌单"), parent)
-    , m_name(new QLineEdit(this))
+CreateCollectionDialog::CreateCollectionDialog(QWidget *parent, const QString &title, const QString &name)
+    : AppDialog(title, parent)
+    , m_name(new QLineEdit(name, this))
 {
     m_name->setPlaceholderText(QStringLiteral("请输入歌单名称"));
     m_name->setAccessibleName(QStringLiteral("请输入歌单名称"));

@@ -2,6 +2,7 @@
 
 #include "app/window_operations.h"
 #include "framework/ui/drag_area.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 
 #include <QHBoxLayout>
@@ -10,13 +11,7 @@
 namespace {
 QToolButton *iconButton(const QString &icon, const QString &name, const QColor &color, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setText(icon);
-    button->setFont(Icons::font(18));
-    button->setAutoRaise(true);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setCursor(Qt::PointingHandCursor);
+    auto *button = new IconButton(icon, name, 18, parent);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; padding: 4px; }").arg(color.name()));
     return button;
 }

@@ -37,13 +37,13 @@ QObject *Registry::resolve(const QString &key)
     return it->object;
 }
 
-void Registry::destroy(Entry &entry)
+void Registry::destroy(QObject *object)
 {
-    if (!entry.object)
+    if (!object)
         return;
-    if (auto *controller = qobject_cast<Controller *>(entry.object.data()))
+    if (auto *controller = qobject_cast<Controller *>(object))
         controller->onClose();
-    delete entry.object.data();
+    delete object;
 }
 
 void Registry::removeKey(const QString &key)
@@ -51,9 +51,9 @@ void Registry::removeKey(const QString &key)
     auto it = m_entries.find(key);
     if (it == m_entries.end())
         return;
-    Entry entry = *it;
+    const QPointer<QObject> object = it->object;
     m_entries.erase(it);
-    destroy(entry);
+    destroy(object);
 }
 
 void Registry::enterScope(int scope)
@@ -66,15 +66,24 @@ void Registry::leaveScope()
     m_scope = 0;
 }
 
-void Registry::disposeScope(int scope)
+QList<QPointer<QObject>> Registry::detachScope(int scope)
 {
-    QList<QString> keys;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        if (it->scope == scope && !it->permanent)
-            keys.append(it.key());
+    QList<QPointer<QObject>> objects;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->scope == scope && !it->permanent) {
+            objects.append(it->object);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
     }
-    for (const QString &key : keys)
-        removeKey(key);
+    return objects;
+}
+
+void Registry::disposeObjects(const QList<QPointer<QObject>> &objects)
+{
+    for (const QPointer<QObject> &object : objects)
+        destroy(object);
 }
 
 void Registry::readyScope(int scope)

@@ -58,7 +58,10 @@ public:
     // Route scopes: what is registered between enterScope and leaveScope belongs to the scope.
     void enterScope(int scope);
     void leaveScope();
-    void disposeScope(int scope);
+    // Takes the scope's entries out at once, so its route can register them again while its
+    // old page still waits to be deleted; the returned objects go with disposeObjects().
+    QList<QPointer<QObject>> detachScope(int scope);
+    static void disposeObjects(const QList<QPointer<QObject>> &objects);
     // Calls onReady on the controllers of a scope that exist by now (the page's first frame).
     void readyScope(int scope);
     // Every non-permanent entry goes (tests and shutdown).
@@ -82,7 +85,7 @@ private:
     bool add(const QString &key, std::function<QObject *()> factory, QObject *object, bool permanent);
     QObject *resolve(const QString &key);
     void removeKey(const QString &key);
-    static void destroy(Entry &entry);
+    static void destroy(QObject *object);
 
     QHash<QString, Entry> m_entries;
     int m_scope = 0;

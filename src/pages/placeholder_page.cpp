@@ -2,6 +2,7 @@
 
 #include "components/window_buttons.h"
 #include "framework/navigation.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/navigator.h"
 
@@ -15,11 +16,7 @@ PlaceholderPage::PlaceholderPage(const QString &pageName, QWidget *parent)
 {
     setObjectName(pageName);
     setAccessibleName(pageName);
-    auto *back = new QToolButton(m_titleBar);
-    back->setText(Icons::arrowBack);
-    back->setFont(Icons::font(20));
-    back->setAutoRaise(true);
-    back->setAccessibleName(QStringLiteral("返回"));
+    auto *back = new IconButton(Icons::arrowBack, QStringLiteral("返回"), 20, m_titleBar);
     connect(back, &QToolButton::clicked, this, [] { framework::Navigation::back(); });
     m_titleBar->addLeading(back);
 

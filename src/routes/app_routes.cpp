@@ -12,7 +12,12 @@
 #include "pages/auth/login/login_page.h"
 #include "pages/home/home_controller.h"
 #include "pages/home/home_page.h"
+#include "pages/index/index_controller.h"
+#include "pages/index/index_page.h"
+#include "pages/songList/song_list_controller.h"
+#include "pages/songList/song_list_page.h"
 #include "pages/placeholder_page.h"
+#include "pages/playDetail/play_detail_page.h"
 #include "pages/setting/cache_controller.h"
 #include "pages/setting/cache_page.h"
 #include "pages/setting/contact_controller.h"
@@ -26,6 +31,8 @@
 #include "platform/console.h"
 #include "pages/splash/splash_controller.h"
 #include "pages/splash/splash_page.h"
+#include "pages/sync/sync_binding.h"
+#include "pages/sync/sync_page.h"
 #include "routes/home_navigator_observer.h"
 #include "utils/play_util.h"
 
@@ -44,7 +51,9 @@ RouteEntry placeholder(const char *name, const char *pageName, Transition transi
 QWidget *homePageWithPlayBar()
 {
     auto *page = new HomePage;
-    page->setPlayBar(new PlayBar(framework::registry().find<PlayUtil>()));
+    auto *playBar = new PlayBar(framework::registry().find<PlayUtil>());
+    QObject::connect(playBar, &PlayBar::addToPlaylistRequested, page, &HomePage::addPlayingSongToPlaylist);
+    page->setPlayBar(playBar);
     return page;
 }
 
@@ -73,12 +82,12 @@ QList<RouteEntry> AppPages::pages()
         route<DonatePage>("/donate", &donateBinding, Transition::Slide),
         RouteEntry{QStringLiteral("/home"), [](const QVariantMap &) { return homePageWithPlayBar(); }, &homeBinding,
                    Transition::Fade, true},
-        placeholder("/playDetail", "PlayDetailPage", Transition::Fade),
-        placeholder("/index", "IndexPage", Transition::Slide, true),
+        route<PlayDetailPage>("/playDetail", nullptr, Transition::Fade),
+        route<IndexPage>("/index", &indexBinding, Transition::Slide, true),
         RouteEntry{QStringLiteral("/allSong"), [](const QVariantMap &arguments) { return new AllSongPage(arguments); },
                    &allSongBinding, Transition::Slide, true},
-        placeholder("/songList", "SongListPage", Transition::Slide, true),
-        placeholder("/sync", "SyncPage", Transition::Slide),
+        route<SongListPage>("/songList", &songListBinding, Transition::Slide, true),
+        route<SyncPage>("/sync", &syncBinding, Transition::Slide),
     };
 }
 

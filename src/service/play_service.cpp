@@ -18,7 +18,12 @@ const Logger s_log("PlayService");
 constexpr const char *CacheBytes = "134217728";
 constexpr const char *ProtocolWhitelist = "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]";
 
-enum ObservedProperty : quint64 { Duration = 1, TimePos, CacheTime, PausedForCache, EofReached };
+enum ObservedProperty : quint64 { Duration = 1, TimePos, CacheTime, PausedForCache, EofReached, Seekable };
+
+// How far from its target a finished seek may report its position and still count as landed (the
+// null audio output reports a paused position up to its 0.2 s buffer early).
+constexpr qint64 SeekToleranceMs = 300;
+constexpr int MaxSeekAttempts = 5;
 
 qint64 toMs(double seconds)
 {
@@ -108,6 +113,7 @@ mpv_handle *PlayService::createHandle(const MpvApi *api)
     api->observeProperty(mpv, CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
     api->observeProperty(mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     api->observeProperty(mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    api->observeProperty(mpv, Seekable, "seekable", MPV_FORMAT_FLAG);
     return mpv;
 }
 
@@ -179,9 +185,6 @@ void PlayService::handleEvent(const mpv_event &event)
     case MPV_EVENT_FILE_LOADED:
         if (!isCurrentEntry(m_startedEntryId))
             break;
-        m_fileLoaded = true;
-        if (m_pendingSeekMs)
-            seek(*std::exchange(m_pendingSeekMs, std::nullopt));
         // Read at once: an item as long as the one before would not show up as a change.
         if (const std::optional<double> seconds = readDouble("duration"))
             setDuration(toMs(*seconds));
@@ -189,7 +192,9 @@ void PlayService::handleEvent(const mpv_event &event)
     case MPV_EVENT_PLAYBACK_RESTART:
         if (isCurrentEntry(m_startedEntryId)) {
             m_loading = false;
+            m_restarted = true;
             updateBuffering();
+            followSeek();
         }
         break;
     case MPV_EVENT_END_FILE: {
@@ -238,6 +243,9 @@ void PlayService::handleProperty(const mpv_event_property &property)
     } else if (std::strcmp(property.name, "paused-for-cache") == 0) {
         m_pausedForCache = flag();
         updateBuffering();
+    } else if (std::strcmp(property.name, "seekable") == 0) {
+        if (flag() && m_seekTargetMs && m_seekAttempts == 0)
+            issueSeek();
     } else if (std::strcmp(property.name, "eof-reached") == 0) {
         const bool reached = flag();
         if (reached && !m_eofReached) {
@@ -300,8 +308,8 @@ void PlayService::open(const QString &urlOrFile, bool play)
     m_pausedForCache = false;
     m_eofReached = false;
     m_durationReported = false;
-    m_fileLoaded = false;
-    m_pendingSeekMs.reset();
+    m_restarted = false;
+    m_seekTargetMs.reset();
     m_durationMs = 0;
     setPosition(0);
     setBuffered(0);
@@ -331,6 +339,8 @@ void PlayService::stop()
     m_loading = false;
     m_pausedForCache = false;
     m_durationReported = false;
+    m_restarted = false;
+    m_seekTargetMs.reset();
     setPlaying(false);
     setPosition(0);
     setBuffered(0);
@@ -339,13 +349,43 @@ void PlayService::stop()
 
 void PlayService::seek(qint64 positionMs)
 {
-    // mpv drops a seek while the item is still opening: keep it for when the file is loaded.
-    if (!m_fileLoaded) {
-        m_pendingSeekMs = positionMs;
+    m_seekTargetMs = std::max<qint64>(0, positionMs);
+    m_seekAttempts = 0;
+    issueSeek();
+}
+
+void PlayService::issueSeek()
+{
+    // mpv drops or undoes a seek asked while the item is still opening (the first playback start
+    // goes back to the beginning), so a seek waits for that start and for a seekable item.
+    if (!m_seekTargetMs || !m_restarted || !readFlag("seekable").value_or(false))
+        return;
+    ++m_seekAttempts;
+    m_seekClock.start();
+    const QByteArray seconds = QByteArray::number(static_cast<double>(*m_seekTargetMs) / 1000.0, 'f', 3);
+    command({"seek", seconds.constData(), "absolute+exact"});
+}
+
+void PlayService::followSeek()
+{
+    if (!m_seekTargetMs)
+        return;
+    if (m_seekAttempts == 0) {
+        issueSeek();
         return;
     }
-    const QByteArray seconds = QByteArray::number(static_cast<double>(std::max<qint64>(0, positionMs)) / 1000.0, 'f', 3);
-    command({"seek", seconds.constData(), "absolute+exact"});
+    // Each finished seek restarts playback: one that did not land where asked is asked again.
+    const qint64 target = m_durationReported ? std::min(*m_seekTargetMs, m_durationMs) : *m_seekTargetMs;
+    const qint64 at = toMs(readDouble("time-pos").value_or(0));
+    const qint64 playedSince = m_playing ? m_seekClock.elapsed() : 0;
+    if (at >= target - SeekToleranceMs && at <= target + SeekToleranceMs + playedSince) {
+        m_seekTargetMs.reset();
+    } else if (m_seekAttempts >= MaxSeekAttempts) {
+        s_log.warning(QStringLiteral("seek to %1 ms did not land (at %2 ms)").arg(target).arg(at));
+        m_seekTargetMs.reset();
+    } else {
+        issueSeek();
+    }
 }
 
 void PlayService::setVolume(double volume)
@@ -371,6 +411,14 @@ void PlayService::setFlag(const char *name, bool value)
         return;
     int flag = value ? 1 : 0;
     m_api->setPropertyAsync(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
+}
+
+std::optional<bool> PlayService::readFlag(const char *name) const
+{
+    int value = 0;
+    if (m_api->getProperty(m_mpv, name, MPV_FORMAT_FLAG, &value) < 0)
+        return std::nullopt;
+    return value != 0;
 }
 
 std::optional<double> PlayService::readDouble(const char *name) const

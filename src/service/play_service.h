@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -20,6 +21,8 @@ struct mpv_event_property;
 // Signals fire on the UI thread and only when their value changes, with these rules:
 // - durationChanged(ms): once the opened item's duration is known; at least once for every
 //   opened item, even when it equals the previous item's duration. Never for an unknown one.
+// seek() may be called at any time after open(): it is carried out once the item has started and
+// is seekable, and asked again until the player reports a position at the target.
 // - positionChanged(ms): playback position, whole milliseconds (truncated); back to 0 at open()
 //   and stop().
 // - bufferedChanged(ms): position up to which the media is buffered; 0 at open() and stop().
@@ -91,7 +94,10 @@ private:
     void adopt(mpv_handle *mpv);
     void command(std::initializer_list<const char *> args, quint64 replyId = 0);
     void setFlag(const char *name, bool value);
+    std::optional<bool> readFlag(const char *name) const;
     std::optional<double> readDouble(const char *name) const;
+    void issueSeek();
+    void followSeek();
 
     void setDuration(qint64 ms);
     void setPosition(qint64 ms);
@@ -111,8 +117,12 @@ private:
     bool m_loading = false;
     bool m_pausedForCache = false;
     bool m_durationReported = false;
-    bool m_fileLoaded = false;
-    std::optional<qint64> m_pendingSeekMs;
+    // The first playback start of the item has happened: seeks are safe from then on.
+    bool m_restarted = false;
+    // The last seek asked for, until a playback restart shows it landed.
+    std::optional<qint64> m_seekTargetMs;
+    int m_seekAttempts = 0;
+    QElapsedTimer m_seekClock;
     bool m_eofReached = false;
     qint64 m_durationMs = 0;
     qint64 m_positionMs = 0;

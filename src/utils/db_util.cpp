@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QSqlError>
+#include <QUuid>
 
 namespace {
 const Logger s_log("DbUtil");
@@ -133,4 +134,22 @@ void DbUtil::close()
 {
     if (QSqlDatabase::contains(s_connectionName))
         heldConnection().close();
+}
+
+DbUtil::WorkerConnection::WorkerConnection(const QString &path)
+    : m_name(QStringLiteral("lumora-worker-") + QUuid::createUuid().toString(QUuid::Id128))
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_db.setDatabaseName(path);
+    // The UI thread's connection may hold the file for a moment: wait for it rather than fail.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!m_db.open())
+        throw DbError(QStringLiteral("无法打开音乐库 %1：%2").arg(path, m_db.lastError().text()));
+}
+
+DbUtil::WorkerConnection::~WorkerConnection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
 }

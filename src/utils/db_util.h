@@ -34,6 +34,22 @@ public:
     // Closes the connection, if any, so the next operation reopens the file from disk.
     static void close();
 
+    // A connection of the calling worker thread to the file at `path` (taken from getDbFilePath()
+    // on the UI thread): work too big for the UI thread runs on it and closes it when done.
+    class WorkerConnection
+    {
+    public:
+        explicit WorkerConnection(const QString &path);
+        ~WorkerConnection();
+        WorkerConnection(const WorkerConnection &) = delete;
+        WorkerConnection &operator=(const WorkerConnection &) = delete;
+        QSqlDatabase &db() { return m_db; }
+
+    private:
+        QString m_name;
+        QSqlDatabase m_db;
+    };
+
     // True when `driveId` can name a folder of its own: not empty, no path separator, no "."
     // or "..", no control character.
     static bool isPlainDriveId(const QString &driveId);

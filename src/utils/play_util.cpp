@@ -91,6 +91,7 @@ QCoro::Task<> PlayUtil::initCurrentSongFromStorage()
         m_currentPlayIndex = int(*index);
     if (const auto mode = Settings::playMode.value())
         playMode.set(*mode);
+    m_restorePositionMs = Settings::playProgress.value().value_or(0);
     if (const auto storedVolume = Settings::volume.value()) {
         volume.set(*storedVolume);
         if (m_player)
@@ -112,14 +113,16 @@ void PlayUtil::onDuration(qint64 ms)
     if (!m_restoreProgressPending)
         return;
     m_restoreProgressPending = false;
-    if (const auto progress = Settings::playProgress.value())
-        seek(*progress);
+    if (m_restorePositionMs > 0)
+        seek(m_restorePositionMs);
 }
 
 void PlayUtil::onPosition(qint64 ms)
 {
     position.set(ms);
-    if (ms != 0)
+    // Until the loaded song's media is open the player still reports the song before it, and
+    // until a restore has sought, the start of the song: neither is the song's stored position.
+    if (ms != 0 && m_openedLoad == m_loadSerial && !m_restoreProgressPending)
         Settings::playProgress.set(ms);
 }
 

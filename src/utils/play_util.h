@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/lyric_model.h"
+#include "common/my_lyric_ui.h"
 #include "framework/controller.h"
 #include "framework/observable.h"
 #include "models/song.h"
@@ -61,6 +63,12 @@ public:
     Value<QString> internalLyricTranslate;
     Value<QString> externalLyric;
     Value<QString> externalLyricTranslate;
+    // What the lyric view shows and how.
+    Value<LyricModelPtr> lyricModel{LyricModel::build(QString(), QString())};
+    Value<qint64> lyricAlign{1};        // 1 left, 2 centre, 3 right
+    Value<double> lyricSize{15.0};
+    Value<qint64> lyricFontWeight{1};   // 1 normal, 2 bold
+    Value<MyLyricUi> lyricUi;
     // The global hot keys (play_util_hotkey.cpp).
     Value<HotKey> previousSongHotKey;
     Value<HotKey> playHotKey;
@@ -127,6 +135,24 @@ public:
     // The song of a queue entry; an entry missing a field (a damaged stored queue) gives a song
     // with its id alone, after a warning.
     static Song songOfEntry(const Entry &entry);
+
+    // Lyrics (play_util_lyric.cpp).
+    // Reads the style settings and rebuilds lyricUi.
+    void initLyricUI();
+    void changeLyricAlign(qint64 align);
+    QCoro::Task<> changeLyricDefaultFrom(qint64 from);
+    void changeLyricCustomFrom(qint64 from);
+    QCoro::Task<> changeLyricToInternal();
+    QCoro::Task<> changeLyricToExternal();
+    // Searches the drive again for the loaded song's LRC file.
+    QCoro::Task<> refreshCurrentExternalLyric();
+    // Splits `text` into the song's internal or external main and translated lyric.
+    static void analyzeLyric(const QString &text, bool internal, Song *song);
+    QCoro::Task<> writeLyricFromToCacheFile(QString songId, qint64 from);
+    QCoro::Task<> writeHaveExternalLyricToCacheFile(QString songId, bool have);
+    // The drive search for the LRC file beside a song: its folder and its file name with ".lrc"
+    // in place of the extension, quotes escaped.
+    static QString externalLyricQuery(const QString &parentFileId, const QString &songName);
     // Fisher–Yates with the default unseeded generator.
     static void shuffle(QList<Entry> &entries);
 
@@ -155,8 +181,17 @@ private:
     bool isCurrentLoad(quint64 load) const { return load == m_loadSerial; }
     QString registerHotKey(Value<HotKey> &value, const HotKey &hotKey, QCoro::Task<> (PlayUtil::*action)());
     // Lyrics (play_util_lyric.cpp).
-    void initLyricUI();
     QCoro::Task<> readLyric(Song *song, QString file);
+    void applyStoredLyric(const QJsonObject &info);
+    bool rebuildLyricModel(const QString &main, const QString &translation);
+    QCoro::Task<> loadExternalLyric(Song song, quint64 load);
+    QCoro::Task<> searchExternalLyric(Song song, QString parentFileId);
+    QCoro::Task<> receiveExternalLyric(Song song, QString file);
+    bool isLoaded(const Song &song) const { return song.songId == currentSongId(); }
+    void endExternalLyricSearch(const Song &song);
+    void failExternalLyric(const Song &song);
+    void showExternalLyric(const Song &song);
+    QCoro::Task<bool> showCachedExternalLyric(Song song, QString file);
 
     QPointer<PlayService> m_player;
     QString m_cacheDirectoryPath;
@@ -169,9 +204,12 @@ private:
     int m_currentPlayIndex = -1;
     QList<Entry> m_currentPlayList;
     bool m_restoreProgressPending = false;
+    qint64 m_restorePositionMs = 0;
     bool m_holdNextLoad = true;
     // Each load gets a serial: a load overtaken by a newer one stops touching the player.
     quint64 m_loadSerial = 0;
     // The load that took the held start: it stays paused and its position is restored.
     quint64 m_heldLoad = 0;
+    // The load whose media the player has open.
+    quint64 m_openedLoad = 0;
 };

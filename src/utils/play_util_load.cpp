@@ -71,7 +71,8 @@ QJsonObject tagInfo(const QString &title, const QString &artist, const Song &son
     return QJsonObject{{QStringLiteral("songTitle"), title},
                        {QStringLiteral("songArtist"), artist},
                        {QStringLiteral("lyric"), song.lyric.value_or(QString())},
-                       {QStringLiteral("lyricTranslate"), song.lyricTranslate.value_or(QString())}};
+                       {QStringLiteral("lyricTranslate"), song.lyricTranslate.value_or(QString())},
+                       {SongInfoFile::LyricSplitKey, true}};
 }
 
 QJsonObject coverInfo(const QString &cover, const QVariantMap &detail)
@@ -109,6 +110,8 @@ QCoro::Task<> PlayUtil::play(Song song)
     fileSize.set(song.fileSize);
     fileExtension.set(song.fileExtension);
     createTime.set(song.createTime);
+    lyricModel.set(LyricModel::build(QString(), QString())); // no line of the song before survives
+    m_expectExternalLyric = false;
     if (!DownloadCache::isValidKey(song.songId)) {
         // The id would become a file name in the caches; a drive never hands out such ids.
         s_log.warning(QStringLiteral("拒绝了不合法的歌曲 id：") + song.songId);
@@ -156,6 +159,8 @@ QCoro::Task<> PlayUtil::play(Song song)
     co_await std::move(cover);
     if (!self || !isCurrentLoad(load))
         co_return;
+    if (lyricFrom() != 1 && m_expectExternalLyric)
+        loadExternalLyric(song, load);
 
     if (!opened) {
         auto opening = openDownloadAddress(&song, load);
@@ -188,6 +193,7 @@ void PlayUtil::openMedia(const QString &urlOrFile)
         m_holdNextLoad = false;
         m_heldLoad = m_loadSerial;
     }
+    m_openedLoad = m_loadSerial;
     if (m_player)
         m_player->open(urlOrFile);
 }
@@ -220,10 +226,11 @@ void PlayUtil::applyInfo(const QJsonObject &info, bool *mustReadTags)
     songTitle.set(title.isEmpty() ? m_currentSong.songName : title);
     songArtist.set(artist.isEmpty() ? UnknownArtist : artist);
 
-    const QJsonValue ownSource = info.value(QStringLiteral("lyricFrom"));
-    lyricCustomFrom.set(ownSource.isDouble() ? ownSource.toInteger() : 0);
-    lyricFrom.set(ownSource.isDouble() ? ownSource.toInteger() : lyricDefaultFrom());
-    if (lyricFrom() == 2) {
+    // A stored choice of 0 (written when the user went back to the global source) follows it too.
+    const qint64 ownSource = info.value(QStringLiteral("lyricFrom")).toInteger(0);
+    lyricCustomFrom.set(ownSource);
+    lyricFrom.set(ownSource == 0 ? lyricDefaultFrom() : ownSource);
+    if (lyricFrom() != 1) {
         const QJsonValue found = info.value(QStringLiteral("havaExternalLyric"));
         m_expectExternalLyric = !found.isBool() || found.toBool();
         if (m_expectExternalLyric)
@@ -238,10 +245,7 @@ void PlayUtil::applyInfo(const QJsonObject &info, bool *mustReadTags)
         *mustReadTags = true;
         return;
     }
-    const QString lyric = text(info, "lyric");
-    internalLyric.set(lyric);
-    internalLyricTranslate.set(lyric.isEmpty() ? QString() : text(info, "lyricTranslate"));
-    internalLyricLoading.set(false);
+    applyStoredLyric(info);
 }
 
 QCoro::Task<> PlayUtil::applyCover(QString songId, QJsonObject info)

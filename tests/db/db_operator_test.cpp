@@ -214,9 +214,9 @@ private Q_SLOTS:
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")});
         const QList<Song> songs{song(QStringLiteral("s1")), song(QStringLiteral("bad")), song(QStringLiteral("s3"))};
 
-        // The failure is logged, not thrown, and the whole batch is undone.
-        SongCollectionDbOperator::batchInsertSongAndSongCollection(
-            songs, {{QStringLiteral("s1"), id}, {QStringLiteral("bad"), id}, {QStringLiteral("s3"), id}});
+        // The failure reaches the caller and the whole batch is undone.
+        QVERIFY_THROWS_EXCEPTION(DbError, SongCollectionDbOperator::batchInsertSongAndSongCollection(
+            songs, {{QStringLiteral("s1"), id}, {QStringLiteral("bad"), id}, {QStringLiteral("s3"), id}}));
 
         QCOMPARE(SongDbOperator::getAllSongId(), QStringList{});
         QCOMPARE(SongCollectionDbOperator::getSongIdListOfCollection(id), QStringList{});

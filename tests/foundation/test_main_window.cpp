@@ -9,6 +9,7 @@
 #include "test_main.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -61,17 +62,51 @@ private Q_SLOTS:
         QVERIFY(!host->current());
     }
 
-    void closeBeforeHomeQuitsAndInterceptedCloseHides()
+    // A second start and the tray bring the window back as it was before it went away.
+    void bringToFrontKeepsTheWindowsState_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<bool>("toTray");
+        QTest::newRow("maximised, minimised") << true << false;
+        QTest::newRow("maximised, hidden to the tray") << true << true;
+        QTest::newRow("normal, minimised") << false << false;
+    }
+
+    void bringToFrontKeepsTheWindowsState()
+    {
+        QFETCH(bool, maximised);
+        QFETCH(bool, toTray);
+        if (maximised != m_window->isMaximized())
+            WindowOperations::maximizeOrRestore();
+        QTRY_COMPARE(m_window->isMaximized(), maximised);
+        bool intercepted = false;
+        WindowOperations::setCloseInterceptor([&] {
+            intercepted = true;
+            WindowOperations::hide();
+        });
+        if (toTray)
+            m_window->close();
+        else
+            WindowOperations::minimize();
+        QCOMPARE(intercepted, toTray);
+        QTRY_VERIFY(toTray ? !m_window->isVisible() : m_window->isMinimized());
+        WindowOperations::setCloseInterceptor(nullptr);
+
+        WindowOperations::bringToFront();
+        QTRY_VERIFY(m_window->isVisible());
+        QVERIFY(!m_window->isMinimized());
+        QCOMPARE(m_window->isMaximized(), maximised);
+    }
+
+    // Last: it ends the application's event loop.
+    void closeBeforeHomeQuits()
     {
         QSignalSpy quit(qApp, &QCoreApplication::aboutToQuit);
-        bool intercepted = false;
-        WindowOperations::setCloseInterceptor([&] { intercepted = true; WindowOperations::hide(); });
-        m_window->close();
-        QVERIFY(intercepted);
-        QVERIFY(!m_window->isVisible());
-        WindowOperations::setCloseInterceptor(nullptr);
-        WindowOperations::bringToFront();
-        QVERIFY(m_window->isVisible());
+        QTimer::singleShot(0, m_window, [this] { m_window->close(); });
+        // Should the close not quit, the loop ends after a while with another code.
+        QTimer::singleShot(30s, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(quit.size(), 1);
     }
 };
 

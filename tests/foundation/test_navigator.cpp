@@ -61,6 +61,34 @@ private Q_SLOTS:
         QVERIFY(!framework::registry().isRegistered<ProbeController>());
     }
 
+    // Pushing a route again before its popped page is deleted gives the new page its own
+    // controller, which outlives the old page.
+    void routePushedAgainInOneTurnKeepsItsController()
+    {
+        framework::RouteEntry probe{QStringLiteral("/probe"),
+                                    [](const QVariantMap &) {
+                                        auto *page = new QWidget;
+                                        page->setProperty("controller", QVariant::fromValue<QObject *>(
+                                                                            framework::registry().find<ProbeController>()));
+                                        return page;
+                                    },
+                                    [] { framework::registry().lazyPut<ProbeController>([] { return new ProbeController; }); }};
+        framework::Navigator navigator(0, {probe});
+        navigator.push(QStringLiteral("/probe"));
+        const QPointer<QObject> first = navigator.currentPage()->property("controller").value<QObject *>();
+        navigator.pop();
+        navigator.push(QStringLiteral("/probe"));
+        const QPointer<QObject> second = navigator.currentPage()->property("controller").value<QObject *>();
+        flushDeletes();
+        QVERIFY(!first);
+        QVERIFY(second);
+        QCOMPARE(framework::registry().find<ProbeController>(), second.data());
+        navigator.pop();
+        flushDeletes();
+        QVERIFY(!second);
+        QVERIFY(!framework::registry().isRegistered<ProbeController>());
+    }
+
     void duplicatesOnlyWhereAllowed()
     {
         framework::Navigator navigator(0, AppPages::pages());

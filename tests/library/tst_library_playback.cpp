@@ -14,6 +14,7 @@
 #include "utils/play_util.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
 
@@ -119,19 +120,67 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->position() > 300, 20000);
     }
 
-    void dragSeeksOnceAtRelease()
+    void progressBarsSeekByMouse_data()
     {
-        QSlider *slider = m_bar->progressBar()->positionSlider();
-        // A seek in the first moments of a load is lost in the player; drag once playback has settled.
-        QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() > 10000 && m_playUtil->position() > 2000, 10000);
-        slider->setSliderDown(true);
+        QTest::addColumn<bool>("detail");
+        QTest::newRow("play bar") << false;
+        QTest::newRow("detail page") << true;
+    }
+
+    // A drag seeks once, at the release, and the thumb stays where it was let go until the
+    // player gets there; a press on the track seeks to the pressed point.
+    void progressBarsSeekByMouse()
+    {
+        QFETCH(bool, detail);
+        m_bar->resize(1000, m_bar->height());
+        std::unique_ptr<PlayProgressBar> detailBar;
+        if (detail) {
+            detailBar = std::make_unique<PlayProgressBar>(m_playUtil, PlayProgressBar::Look::Detail);
+            detailBar->resize(600, 40);
+            detailBar->show();
+        }
+        QSlider *slider = (detail ? detailBar.get() : m_bar->progressBar())->positionSlider();
+        QVERIFY(QTest::qWaitForWindowExposed(slider->window()));
+        // A seek in the first moments of a load is lost in the player; act once playback has settled.
+        QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() > 10000 && m_playUtil->isPlaying() && m_playUtil->position() > 1000, 20000);
+        const int duration = slider->maximum();
+        const int y = slider->height() / 2;
+        const auto xOf = [&](double fraction) { return 5 + int(fraction * (slider->width() - 10)); };
+
+        const int target = duration / 2;
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(xOf(double(slider->value()) / duration), y));
         QVERIFY(m_playUtil->isDragging());
-        slider->setSliderPosition(15000);
-        QCOMPARE(m_playUtil->dragPosition(), 15000);
-        QVERIFY(m_playUtil->position() < 10000);
-        slider->setSliderDown(false);
-        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->position() >= 15000, 10000);
+        QTest::mouseMove(slider, QPoint(xOf(0.5), y));
+        QVERIFY(std::abs(m_playUtil->dragPosition() - target) < duration / 20);
+        QSignalSpy shown(slider, &QSlider::valueChanged);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(xOf(0.5), y));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(m_playUtil->position() - target) < 1500, 10000);
         QVERIFY(!m_playUtil->isDragging());
+        for (const QList<QVariant> &value : shown)
+            QVERIFY2(std::abs(value.at(0).toInt() - target) < duration / 10, "the thumb went back before the seek landed");
+
+        const int pressed = duration * 3 / 4;
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(xOf(0.75), y));
+        QVERIFY(std::abs(slider->value() - pressed) < duration / 20);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(m_playUtil->position() - pressed) < 1500, 10000);
+    }
+
+    // The volume popover opens from its button with the focus on its slider, answers the arrow
+    // keys and closes on Escape.
+    void volumeByKeyboard()
+    {
+        m_bar->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_bar));
+        QToolButton *volume = barButton(QStringLiteral("音量"));
+        QTest::mouseClick(volume, Qt::LeftButton, {}, volume->rect().center());
+        auto *slider = qobject_cast<QSlider *>(QApplication::focusWidget());
+        QVERIFY(slider);
+        QCOMPARE(slider->accessibleName(), QStringLiteral("音量"));
+        const double before = m_playUtil->volume();
+        QTest::keyClick(slider, Qt::Key_Down);
+        QCOMPARE(m_playUtil->volume(), before - 1);
+        QTest::keyClick(slider, Qt::Key_Escape);
+        QVERIFY(!slider->isVisible());
     }
 
     void timeLabels_data()

@@ -65,6 +65,8 @@ void forgetSignIn();
 // Texts of the toasts shown since the last call, read from the window's toast host.
 QStringList toastsOf(MainWindow *window);
 
+using lumora::test::shown;
+using lumora::test::shownCount;
 using lumora::test::topLevel;
 
 } // namespace signin::test

@@ -1,3 +1,4 @@
+#include "accessible_tree.h"
 #include "signin_fixture.h"
 
 #include "app/main_window.h"
@@ -6,6 +7,7 @@
 #include "components/create_collection_dialog.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
+#include "pages/auth/ali_login/ali_login_dialog.h"
 #include "pages/auth/ali_login/ali_login_notice.h"
 #include "pages/home/account_popup.h"
 #include "pages/home/home_controller.h"
@@ -58,10 +60,17 @@ class HomeTest : public QObject
     static HomePage *page(const WindowFixture &w) { return qobject_cast<HomePage *>(w.window()->navigator()->currentPage()); }
     static HomeController *home() { return framework::registry().find<HomeController>(); }
 
+    static void activate(const WindowFixture &w)
+    {
+        w.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window()));
+    }
+    static void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
     AccountPopup *openAccountPopup(HomePage *homePage)
     {
-        homePage->titleBar()->accountButton()->click();
-        return topLevel<AccountPopup>();
+        click(homePage->titleBar()->accountButton());
+        return shown<AccountPopup>();
     }
 
 private Q_SLOTS:
@@ -107,7 +116,71 @@ private Q_SLOTS:
         page(w)->addCollection();
         QVERIFY(!topLevel<CreateCollectionDialog>());
         QVERIFY(toastsOf(w.window()).contains(QStringLiteral("请先登录阿里云盘")));
-        QTRY_VERIFY(topLevel<AliLoginNotice>());
+        QTRY_VERIFY(shown<AliLoginNotice>());
+    }
+
+    void libraryTwiceBeforeLinkingShowsOneNotice()
+    {
+        Settings::isAliYunLogin.set(false);
+        WindowFixture w(QStringLiteral("/home"));
+        activate(w);
+        QVERIFY(lumora::test::press(QStringLiteral("音乐库")));
+        QVERIFY(lumora::test::press(QStringLiteral("音乐库")));
+        QTRY_COMPARE(shownCount<AliLoginNotice>(), 1);
+        // Every guarded action asks for the notice; one showing is enough.
+        QVERIFY(!home()->checkDriveLogin());
+        QCOMPARE(shownCount<AliLoginNotice>(), 1);
+
+        // The notice holds the focus: Enter confirms it and the authorisation starts.
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && shown<AliLoginNotice>()->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTRY_VERIFY(topLevel<AliLoginDialog>());
+        QCOMPARE(shownCount<AliLoginNotice>(), 0);
+    }
+
+    void accountPopupByKeyboard()
+    {
+        WindowFixture w(QStringLiteral("/home"));
+        activate(w);
+        AccountPopup *popup = openAccountPopup(page(w));
+        QVERIFY(popup);
+        QCOMPARE(QApplication::focusWidget(), popup->exitAccountButton());
+        for (QWidget *next : {static_cast<QWidget *>(popup->driveButton()), static_cast<QWidget *>(popup->exitAccountButton())}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!shown<AccountPopup>());
+
+        // The account button closes the popup it opened instead of opening a second one.
+        QVERIFY(openAccountPopup(page(w)));
+        click(page(w)->titleBar()->accountButton());
+        QVERIFY(!shown<AccountPopup>());
+    }
+
+    void everyControlHasASpokenName()
+    {
+        WindowFixture w(QStringLiteral("/home"));
+        QVERIFY(openAccountPopup(page(w)));
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(w.window());
+        QStringList unspoken;
+        int buttons = 0;
+        lumora::test::findShownNode(root, [&](QAccessibleInterface *node) {
+            const QString name = node->text(QAccessible::Name);
+            const bool button = node->role() == QAccessible::PushButton;
+            buttons += button ? 1 : 0;
+            if (lumora::test::hasPrivateUse(name + node->text(QAccessible::Description) + node->text(QAccessible::Value))
+                || (button && name.trimmed().isEmpty()))
+                unspoken.append(QStringLiteral("%1 \"%2\"").arg(int(node->role())).arg(name));
+            return false;
+        });
+        QVERIFY2(unspoken.isEmpty(), qPrintable(unspoken.join(QStringLiteral("; "))));
+        QVERIFY(buttons > 10);
+        // The open popup is part of the window's tree.
+        QVERIFY(lumora::test::findShownNode(root, [](QAccessibleInterface *node) {
+            return node->role() == QAccessible::PushButton && node->text(QAccessible::Name) == QStringLiteral("退出Lumora账号");
+        }));
     }
 
     void signOutGoesToSignInAndDropsTheToken()
@@ -116,7 +189,7 @@ private Q_SLOTS:
         AccountPopup *popup = openAccountPopup(page(w));
         QVERIFY(popup);
         QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("maskedEmail"))->text(), QStringLiteral("r*****r@example.com"));
-        popup->exitAccountButton()->click();
+        click(popup->exitAccountButton());
         QCOMPARE(w.route(), QStringLiteral("/login"));
         QTRY_VERIFY(!Settings::token.isSet());
     }
@@ -131,7 +204,7 @@ private Q_SLOTS:
 
         AccountPopup *popup = openAccountPopup(homePage);
         QCOMPARE(popup->driveButton()->text(), QStringLiteral("退出阿里云盘账号"));
-        popup->driveButton()->click();
+        click(popup->driveButton());
         auto *confirm = topLevel<AppDialog>();
         QVERIFY(confirm);
         confirm->confirmButton()->click();
@@ -178,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(!send(QStringLiteral("/adrive/v1.0/user/getDriveInfo"), DioMethod::post, driveRequest()));
         QVERIFY(!home()->isAliYunLogin());
         QCOMPARE(Settings::isAliYunLogin.get(), false);
-        QTRY_VERIFY(topLevel<AliLoginNotice>());
+        QTRY_VERIFY(shown<AliLoginNotice>());
     }
 
     void rejectedAccountGoesToSignInAndResetsThePlayer()

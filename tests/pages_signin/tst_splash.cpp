@@ -1,8 +1,10 @@
+#include "accessible_tree.h"
 #include "signin_fixture.h"
 
 #include "app/main_window.h"
 #include "components/loading_bars.h"
 #include "framework/ui/navigator.h"
+#include "pages/splash/contact_dialog.h"
 #include "pages/splash/splash_controller.h"
 #include "pages/splash/splash_page.h"
 #include "pages/splash/update_dialog.h"
@@ -107,6 +109,30 @@ private Q_SLOTS:
         QVERIFY(!splash->retryButton()->isVisible());
         QVERIFY(splash->loading()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w.route(), QStringLiteral("/home"), 5000);
+    }
+
+    // The contact lines open as a dialog a screen reader reaches; Escape or a press outside closes it.
+    void contactDialogIsReachableAndClosesOutside()
+    {
+        m_cloud->setVersion(2, 2);
+        Settings::token.set(m_cloud->signIn());
+        qputenv("LUMORA_ACCOUNT_SERVER", "http://127.0.0.1:1");
+        WindowFixture w(QStringLiteral("/splash"));
+        QPushButton *contact = page(w)->contactButton();
+        QTRY_VERIFY(contact->isVisible());
+        qputenv("LUMORA_ACCOUNT_SERVER", m_cloud->baseUrl().toUtf8());
+        for (const bool byKey : {true, false}) {
+            QTest::mouseClick(contact, Qt::LeftButton, {}, contact->rect().center());
+            QAccessibleInterface *dialog = nullptr;
+            QTRY_VERIFY((dialog = lumora::test::findShown(QAccessible::Dialog, QStringLiteral("联系开发者"))));
+            auto *shownDialog = topLevel<ContactDialog>();
+            QVERIFY(shownDialog);
+            if (byKey)
+                QTest::keyClick(shownDialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(w.window(), Qt::LeftButton, {}, QPoint(5, w.window()->height() - 5));
+            QTRY_VERIFY(!topLevel<ContactDialog>());
+        }
     }
 
     void versionsMustBeNumbers()

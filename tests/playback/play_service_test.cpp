@@ -148,12 +148,27 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(player.position() > 300, LoadTimeoutMs);
     }
 
-    // A seek asked while the item is still opening is applied once it has loaded.
+    // A seek asked while the item is still opening is applied once it has started, and stays
+    // applied: the start of a paused item must not take it back to the beginning.
+    void seekRightAfterOpenIsKept_data()
+    {
+        QTest::addColumn<bool>("play");
+        QTest::newRow("playing") << true;
+        QTest::newRow("paused") << false;
+    }
+
     void seekRightAfterOpenIsKept()
     {
-        m_player->open(m_mp3, true);
+        QFETCH(bool, play);
+        QSignalSpy durations(m_player, &PlayService::durationChanged);
+        m_player->open(m_mp3, play);
         m_player->seek(1500);
-        QTRY_VERIFY_WITH_TIMEOUT(m_player->position() >= 1400, LoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->position() >= 1250, LoadTimeoutMs);
+        if (!play) {
+            waitUntilLoaded(durations);
+            QTest::qWait(300);
+            QVERIFY(qAbs(m_player->position() - 1500) < 250);
+        }
         m_player->stop();
     }
 

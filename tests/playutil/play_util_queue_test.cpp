@@ -133,8 +133,13 @@ private Q_SLOTS:
         Settings::playProgress.set(qint64(600));
         makePlayUtil();
         QCOMPARE(m_playUtil->currentSongId(), QStringLiteral("s1"));
+        // The song played before still reports its position until the restored one has opened.
+        Q_EMIT m_player->positionChanged(123);
         QTRY_VERIFY(m_playUtil->duration() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_player->position() >= 590, 3000);
+        // The null output reports a paused position up to its 0.2 s buffer early.
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_player->position() - 600) < 250, 20000);
+        QTest::qWait(300);
+        QVERIFY(qAbs(m_player->position() - 600) < 250);
         QVERIFY(!m_playUtil->isPlaying());
         QVERIFY(!m_player->isPlaying());
     }

@@ -147,15 +147,53 @@ void CloudSession::addFillers(int count, const QString &folder)
         addFiller(prefix + QStringLiteral("track%1.mp3").arg(i, 4, 10, QLatin1Char('0')));
 }
 
+namespace {
+QStringList fieldOfItems(const QJsonObject &listing, const char *field)
+{
+    QStringList values;
+    for (const QJsonValue &item : listing.value(QStringLiteral("items")).toArray())
+        values.append(item.toObject().value(QLatin1String(field)).toString());
+    return values;
+}
+} // namespace
+
 QStringList CloudSession::driveFolderNames(const QString &parentFileId)
 {
     const QJsonObject body{{"drive_id", Settings::driveId.get()}, {"parent_file_id", parentFileId}};
-    const QJsonArray items = drivePost(QStringLiteral("/adrive/v1.0/openFile/list"), body)
-                                 .value(QStringLiteral("items")).toArray();
-    QStringList names;
-    for (const QJsonValue &item : items)
-        names.append(item.toObject().value(QStringLiteral("name")).toString());
-    return names;
+    return fieldOfItems(drivePost(QStringLiteral("/adrive/v1.0/openFile/list"), body), "name");
+}
+
+QStringList CloudSession::driveFolderIds(const QString &parentFileId)
+{
+    const QJsonObject body{{"drive_id", Settings::driveId.get()}, {"parent_file_id", parentFileId}};
+    return fieldOfItems(drivePost(QStringLiteral("/adrive/v1.0/openFile/list"), body), "file_id");
+}
+
+QString CloudSession::uploadFile(const QString &parentFileId, const QString &name, const QByteArray &bytes)
+{
+    const QJsonObject created = drivePost(QStringLiteral("/adrive/v1.0/openFile/create"),
+                                          {{"drive_id", Settings::driveId.get()}, {"parent_file_id", parentFileId},
+                                           {"name", name}, {"type", "file"}, {"check_name_mode", "ignore"}});
+    const QString fileId = created.value(QStringLiteral("file_id")).toString();
+    const QString uploadId = created.value(QStringLiteral("upload_id")).toString();
+    const QString url = created.value(QStringLiteral("part_info_list")).toArray().first().toObject()
+                            .value(QStringLiteral("upload_url")).toString();
+    if (m_client->put(url, bytes).status != 200)
+        return {};
+    drivePost(QStringLiteral("/adrive/v1.0/openFile/complete"),
+              {{"drive_id", Settings::driveId.get()}, {"file_id", fileId}, {"upload_id", uploadId}});
+    return fileId;
+}
+
+qint64 CloudSession::driveSpaceUsed()
+{
+    const QJsonObject info = drivePost(QStringLiteral("/adrive/v1.0/user/getSpaceInfo"), {{"drive_id", Settings::driveId.get()}});
+    return qint64(info.value(QStringLiteral("personal_space_info")).toObject().value(QStringLiteral("used_size")).toDouble());
+}
+
+void CloudSession::setCapacity(qint64 bytes)
+{
+    post(QStringLiteral("/dev/capacity"), {{"bytes", double(bytes)}});
 }
 
 void CloudSession::revokeDrive()

@@ -64,6 +64,13 @@ public:
     QJsonObject drivePost(const QString &path, const QJsonObject &body);
     // Names of the entries of a drive folder (first page).
     QStringList driveFolderNames(const QString &parentFileId);
+    // File ids of the entries of a drive folder (first page).
+    QStringList driveFolderIds(const QString &parentFileId);
+    // A file put into a drive folder through create, upload and complete; its file id.
+    QString uploadFile(const QString &parentFileId, const QString &name, const QByteArray &bytes);
+    // Bytes the drive counts against its capacity; setCapacity(0) lifts the limit.
+    qint64 driveSpaceUsed();
+    void setCapacity(qint64 bytes);
     // The stand-in withdraws the drive's authorisation of the account.
     void revokeDrive();
 

@@ -19,6 +19,38 @@ T *topLevel()
     return nullptr;
 }
 
+// The first visible widget of type T in any open window: the window itself or a widget in it
+// (an overlay laid over the window).
+template<typename T>
+T *shown()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (auto *found = qobject_cast<T *>(top))
+            return found;
+        for (T *found : top->findChildren<T *>()) {
+            if (found->isVisible())
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// How many widgets of type T show in open windows.
+template<typename T>
+int shownCount()
+{
+    int count = 0;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (T *found : top->findChildren<T *>())
+            count += found->isVisible() ? 1 : 0;
+    }
+    return count;
+}
+
 // The visible button a user would press, by its text or accessible name, in any open window.
 inline QAbstractButton *visibleButton(const QString &name)
 {

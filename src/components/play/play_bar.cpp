@@ -1,5 +1,6 @@
 #include "components/play/play_bar.h"
 
+#include "components/elided_label.h"
 #include "components/loading_bars.h"
 #include "components/play/play_bar_cover.h"
 #include "components/play/play_list_sheet.h"
@@ -7,6 +8,7 @@
 #include "components/play/volume_popover.h"
 #include "framework/navigation.h"
 #include "framework/registry.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/side_sheet_host.h"
 #include "framework/ui/theme_manager.h"
@@ -24,21 +26,11 @@
 namespace {
 constexpr int PlayListSheetKind = 1;
 
-QLabel *elidedLabel(int pixelSize, const QString &color, QWidget *parent)
+ElidedLabel *elidedLabel(int pixelSize, const QString &color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new ElidedLabel(parent);
     label->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(pixelSize).arg(color));
-    label->setMinimumWidth(20);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
-}
-
-// Shows `text` cut to the label's width, keeping the whole text for screen readers.
-void setElided(QLabel *label, const QString &text)
-{
-    label->setAccessibleName(text);
-    label->setToolTip(text);
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(label->width(), 120)));
 }
 } // namespace
 
@@ -81,21 +73,15 @@ QWidget *PlayBar::songColumn()
     row->addSpacing(8);
     row->addLayout(texts, 1);
     framework::observe(m_playUtil->songImg, cover, [cover](const QString &path) { cover->setPath(path); });
-    framework::observe(m_playUtil->songTitle, m_title, [this](const QString &t) { setElided(m_title, t); });
-    framework::observe(m_playUtil->songArtist, m_artist, [this](const QString &a) { setElided(m_artist, a); });
+    framework::observe(m_playUtil->songTitle, m_title, [this](const QString &t) { m_title->setFullText(t); });
+    framework::observe(m_playUtil->songArtist, m_artist, [this](const QString &a) { m_artist->setFullText(a); });
     connect(cover, &PlayBarCover::clicked, this, &PlayBar::openDetail);
     return column;
 }
 
-QToolButton *PlayBar::controlButton(const QString &glyph, const QString &name, int size)
+IconButton *PlayBar::controlButton(const QString &glyph, const QString &name, int size)
 {
-    auto *button = new QToolButton(this);
-    button->setText(glyph);
-    button->setFont(Icons::font(size));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(name);
-    return button;
+    return new IconButton(glyph, name, size, this);
 }
 
 QWidget *PlayBar::controlColumn()
@@ -129,8 +115,8 @@ QWidget *PlayBar::controlColumn()
     framework::observe(m_playUtil->playMode, m_mode, [this](qint64 mode) { showPlayMode(mode); });
     framework::observe(m_playUtil->isBuffering, m_playSlot, [this](bool b) { m_playSlot->setCurrentIndex(b ? 1 : 0); });
     framework::observe(m_playUtil->isPlaying, m_play, [this](bool playing) {
-        m_play->setText(playing ? Icons::pauseCircle : Icons::playCircle);
-        m_play->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+        m_play->setGlyph(playing ? Icons::pauseCircle : Icons::playCircle,
+                         playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
     });
     connect(m_mode, &QToolButton::clicked, this, [this] { m_playUtil->cyclePlayMode(); });
     connect(previous, &QToolButton::clicked, this, [this] { m_playUtil->previousSong(); });
@@ -158,7 +144,7 @@ QWidget *PlayBar::sideColumn()
 
 void PlayBar::showPlayMode(qint64 mode)
 {
-    m_mode->setText(mode == 1 ? Icons::repeat : mode == 2 ? Icons::repeatOne : Icons::shuffle);
+    m_mode->setGlyph(mode == 1 ? Icons::repeat : mode == 2 ? Icons::repeatOne : Icons::shuffle, QStringLiteral("播放模式"));
     m_mode->setFont(Icons::font(mode == 3 ? 18 : 19));
 }
 
@@ -177,10 +163,10 @@ void PlayBar::togglePlayListSheet()
     SideSheetHost *host = home ? SideSheetHost::of(home->innerContext) : nullptr;
     if (!host)
         return;
-    if (host->isOpen() && home->openSideSheetKind == PlayListSheetKind) {
+    if (host->topKind() == PlayListSheetKind) {
         host->close();
         return;
     }
-    host->open(new PlayListSheet(m_playUtil));
+    host->open(new PlayListSheet(m_playUtil), PlayListSheetKind);
     home->openSideSheetKind = PlayListSheetKind;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "components/elided_label.h"
+#include "framework/ui/icon_button.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,6 +10,7 @@ class PlayProgressBar;
 class PlayUtil;
 class QLabel;
 class QStackedWidget;
+
 class QToolButton;
 
 // The strip under every content page: the loaded song (cover, title, artist), the progress bar
@@ -22,8 +26,8 @@ public:
     QToolButton *modeButton() const { return m_mode; }
     QStackedWidget *playSlot() const { return m_playSlot; }
     PlayProgressBar *progressBar() const { return m_progress; }
-    QLabel *titleLabel() const { return m_title; }
-    QLabel *artistLabel() const { return m_artist; }
+    ElidedLabel *titleLabel() const { return m_title; }
+    ElidedLabel *artistLabel() const { return m_artist; }
 
     // Opens the play-list sheet in the home window's side-sheet host, or closes it when it is
     // the sheet showing.
@@ -40,16 +44,16 @@ private:
     QWidget *songColumn();
     QWidget *controlColumn();
     QWidget *sideColumn();
-    QToolButton *controlButton(const QString &glyph, const QString &name, int size);
+    IconButton *controlButton(const QString &glyph, const QString &name, int size);
     void openDetail();
     void showPlayMode(qint64 mode);
 
     QPointer<PlayUtil> m_playUtil;
-    QLabel *m_title = nullptr;
-    QLabel *m_artist = nullptr;
-    QToolButton *m_mode = nullptr;
-    QToolButton *m_play = nullptr;
+    ElidedLabel *m_title = nullptr;
+    ElidedLabel *m_artist = nullptr;
+    IconButton *m_mode = nullptr;
+    IconButton *m_play = nullptr;
     QStackedWidget *m_playSlot = nullptr;
     PlayProgressBar *m_progress = nullptr;
-    QToolButton *m_volume = nullptr;
+    IconButton *m_volume = nullptr;
 };

@@ -9,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,12 +25,30 @@ QCoro::Task<> seekThenRelease(QPointer<PlayUtil> playUtil, qint64 positionMs)
         playUtil->isDragging.set(false);
 }
 
+// A left press on the track puts the thumb under the pointer and starts a drag there, instead of
+// moving by a page.
+class JumpToPressStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *answer) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
 QSlider *slider(QWidget *parent)
 {
     auto *s = new QSlider(Qt::Horizontal, parent);
     s->setRange(0, 0);
     return s;
 }
+
+// How close a reported position must come to a seek's target to count as the seek having landed.
+constexpr qint64 LandedWithinMs = 1000;
+// A seek that has not landed by then shows the reported position again.
+constexpr int SeekPatienceMs = 5000;
 } // namespace
 
 PlayProgressBar::PlayProgressBar(PlayUtil *playUtil, Look look, QWidget *parent)
@@ -38,11 +58,23 @@ PlayProgressBar::PlayProgressBar(PlayUtil *playUtil, Look look, QWidget *parent)
     , m_position(slider(this))
     , m_positionLabel(new QLabel(this))
     , m_durationLabel(new QLabel(this))
+    , m_seekPatience(new QTimer(this))
 {
     m_buffer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_buffer->setFocusPolicy(Qt::NoFocus);
     m_buffer->setAccessibleName(QString());
     m_position->setAccessibleName(QStringLiteral("播放进度"));
+    auto *jumpStyle = new JumpToPressStyle;
+    jumpStyle->setParent(m_position);
+    m_position->setStyle(jumpStyle);
+    m_position->setSingleStep(5000);
+    m_position->setPageStep(30000);
+    m_seekPatience->setSingleShot(true);
+    m_seekPatience->setInterval(SeekPatienceMs);
+    connect(m_seekPatience, &QTimer::timeout, this, [this] {
+        m_seekTarget.reset();
+        showValues();
+    });
     if (look == Look::Bottom) {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
@@ -68,6 +100,8 @@ PlayProgressBar::PlayProgressBar(PlayUtil *playUtil, Look look, QWidget *parent)
     connect(m_position, &QSlider::sliderPressed, this, &PlayProgressBar::startDrag);
     connect(m_position, &QSlider::sliderMoved, this, [this](int value) { m_playUtil->dragPosition.set(value); });
     connect(m_position, &QSlider::sliderReleased, this, &PlayProgressBar::endDrag);
+    connect(m_position, &QSlider::actionTriggered, this, &PlayProgressBar::stepByKey);
+    connect(&playUtil->currentSongId, &framework::ObservableBase::changed, this, [this] { m_seekTarget.reset(); });
     showValues();
 }
 
@@ -118,8 +152,16 @@ void PlayProgressBar::showValues()
     m_buffer->setRange(0, duration);
     m_buffer->setValue(int(std::min(p.bufferedPosition(), p.duration())));
     m_position->setRange(0, duration);
+    if (m_seekTarget && std::abs(p.position() - *m_seekTarget) <= LandedWithinMs) {
+        m_seekTarget.reset();
+        m_seekPatience->stop();
+    }
+    // Until the player reports a position near the target, the thumb stays where it was let go.
+    const qint64 shown = p.isDragging() ? p.dragPosition()
+                         : m_seekTarget ? *m_seekTarget
+                                        : std::min(p.position(), p.duration());
     if (!m_position->isSliderDown())
-        m_position->setValue(int(p.isDragging() ? p.dragPosition() : std::min(p.position(), p.duration())));
+        m_position->setValue(int(shown));
     m_positionLabel->setText(timeLabelText(CommonUtil::durationText(p.position())));
     m_durationLabel->setText(timeLabelText(p.durationText()));
 }
@@ -134,5 +176,20 @@ void PlayProgressBar::startDrag()
 void PlayProgressBar::endDrag()
 {
     Console::print(QStringLiteral("onChangeEnd:") + QString::number(m_position->value()));
-    seekThenRelease(m_playUtil, m_position->value());
+    seekTo(m_position->value());
+}
+
+void PlayProgressBar::seekTo(qint64 positionMs)
+{
+    m_seekTarget = positionMs;
+    m_seekPatience->start();
+    seekThenRelease(m_playUtil, positionMs);
+}
+
+void PlayProgressBar::stepByKey(int action)
+{
+    // Arrow, page and Home/End keys move the thumb without a drag: seek to where it went.
+    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction || m_position->isSliderDown())
+        return;
+    seekTo(m_position->sliderPosition());
 }

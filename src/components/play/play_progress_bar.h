@@ -3,12 +3,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class PlayUtil;
 class QLabel;
 class QSlider;
+class QTimer;
 
 // The two stacked sliders of the play position: the buffered track below, the position on top.
-// Dragging the position moves only the thumb; the player seeks once, at the release.
+// Dragging the position moves only the thumb; the player seeks once, at the release. A press on
+// the track seeks to the pressed point, and the arrow, page, Home and End keys seek by steps.
 // `Bottom` is the play bar's one row (labels at both ends); `Detail` is the detail page's
 // full-width sliders with the labels on a row beneath, in translucent white.
 class PlayProgressBar : public QWidget
@@ -33,10 +37,14 @@ private:
     void showValues();
     void startDrag();
     void endDrag();
+    void seekTo(qint64 positionMs);
+    void stepByKey(int action);
 
     QPointer<PlayUtil> m_playUtil;
     QSlider *m_buffer;
     QSlider *m_position;
     QLabel *m_positionLabel;
     QLabel *m_durationLabel;
+    QTimer *m_seekPatience;
+    std::optional<qint64> m_seekTarget;
 };

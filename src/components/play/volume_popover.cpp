@@ -9,11 +9,10 @@
 #include <QVBoxLayout>
 
 VolumePopover::VolumePopover(PlayUtil *playUtil, QWidget *parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
+    : Popover(parent)
     , m_playUtil(playUtil)
     , m_slider(new QSlider(Qt::Vertical, this))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     setAccessibleName(QStringLiteral("音量"));
     m_slider->setRange(0, 100);
     m_slider->setFixedHeight(150);
@@ -39,15 +38,13 @@ VolumePopover *VolumePopover::openAt(PlayUtil *playUtil, QWidget *anchor, const 
     popover->setObjectName(QStringLiteral("volumePopover"));
     popover->setStyleSheet(popover->styleSheet()
                            + QStringLiteral("#volumePopover { background: %1; border-radius: 6px; }").arg(background));
-    popover->adjustSize();
-    const QPoint top = anchor->mapToGlobal(QPoint(anchor->width() / 2, 0));
-    popover->move(top.x() - popover->width() / 2, top.y() - popover->height() - 4);
-    popover->show();
+    popover->setAnchor(anchor);
+    popover->openAbove(anchor, 4);
     return popover;
 }
 
 void VolumePopover::hideEvent(QHideEvent *event)
 {
     Console::print(QStringLiteral("Popover was popped!"));
-    QFrame::hideEvent(event);
+    Popover::hideEvent(event);
 }

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QFrame>
+#include "framework/ui/popover.h"
+
 #include <QPointer>
 
 class PlayUtil;
 class QSlider;
 
 // The volume popover: one vertical slider, 0 at the bottom and 100 at the top, that writes the
-// volume continuously while it moves. It closes on a click outside.
-class VolumePopover : public QFrame
+// volume continuously while it moves. It closes on a click outside or Escape.
+class VolumePopover : public Popover
 {
     Q_OBJECT
 public:
-    VolumePopover(PlayUtil *playUtil, QWidget *parent = nullptr);
+    VolumePopover(PlayUtil *playUtil, QWidget *inside);
 
     // Opens a popover above `anchor`, centred on it.
     static VolumePopover *openAt(PlayUtil *playUtil, QWidget *anchor, const QString &background);

@@ -1,5 +1,6 @@
 #include "framework/ui/app_dialog.h"
 
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 
@@ -48,13 +49,9 @@ QWidget *AppDialog::titleStrip(const QString &title)
     row->setContentsMargins(15, 8, 8, 8);
     auto *label = new QLabel(title, strip);
     row->addWidget(label, 1);
-    m_closeIcon = new QPushButton(Icons::close, strip);
-    m_closeIcon->setFont(Icons::font(18));
-    m_closeIcon->setFlat(true);
-    m_closeIcon->setCursor(Qt::PointingHandCursor);
-    m_closeIcon->setAccessibleName(QStringLiteral("关闭"));
+    m_closeIcon = new IconButton(Icons::close, QStringLiteral("关闭"), 18, strip);
     m_closeIcon->setStyleSheet(QStringLiteral("border: none; color: white;"));
-    connect(m_closeIcon, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_closeIcon, &QToolButton::clicked, this, &QDialog::reject);
     row->addWidget(m_closeIcon);
     return strip;
 }

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 // The shape every dialog shares: a title strip in the theme's primary colour with a close icon,
@@ -35,6 +36,6 @@ private:
     QVBoxLayout *m_body;
     QPushButton *m_confirm;
     QPushButton *m_cancel;
-    QPushButton *m_closeIcon = nullptr;
+    QToolButton *m_closeIcon = nullptr;
     bool m_dismissible = true;
 };

@@ -1,5 +1,6 @@
 #include "framework/ui/custom_toast_widget.h"
 
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 
@@ -7,7 +8,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
+constexpr int MaxTextWidth = 250;
+
 QString iconOf(ToastKind kind)
 {
     switch (kind) {
@@ -20,8 +25,7 @@ QString iconOf(ToastKind kind)
 
 QLabel *kindCircle(ToastKind kind, QWidget *parent)
 {
-    auto *circle = new QLabel(iconOf(kind), parent);
-    circle->setFont(Icons::font(10));
+    auto *circle = glyphPicture(iconOf(kind), 10, Qt::white, parent);
     circle->setFixedSize(15, 15);
     circle->setAlignment(Qt::AlignCenter);
     circle->setStyleSheet(QStringLiteral("color: white; border-radius: 7px; background: %1;")
@@ -43,11 +47,14 @@ CustomToastWidget::CustomToastWidget(const QString &text, ToastKind kind, QWidge
     layout->setSpacing(5);
     layout->addWidget(kindCircle(kind, this), 0, Qt::AlignTop);
     auto *message = new QLabel(text, this);
-    message->setWordWrap(true);
-    message->setMaximumWidth(250);
     QFont font = message->font();
     font.setPixelSize(13);
     message->setFont(font);
+    // A word-wrapped label left to its own size hint breaks even a short line into narrow ones:
+    // the label takes the width of its text, and wraps only what is longer than the limit.
+    const int textWidth = message->fontMetrics().horizontalAdvance(text) + 1;
+    message->setWordWrap(textWidth > MaxTextWidth);
+    message->setFixedWidth(std::min(textWidth, MaxTextWidth));
     message->setStyleSheet(QStringLiteral("color: black;"));
     message->setAccessibleName(text);
     layout->addWidget(message);

@@ -1,6 +1,7 @@
 #include "framework/ui/icons.h"
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <QStringList>
 
 namespace {
@@ -21,4 +22,16 @@ QFont Icons::font(int pixelSize)
     QFont f(iconFamily());
     f.setPixelSize(pixelSize);
     return f;
+}
+
+QPixmap Icons::pixmap(const QString &glyph, int pixelSize, const QColor &color, qreal devicePixelRatio)
+{
+    QPixmap picture(QSize(pixelSize, pixelSize) * devicePixelRatio);
+    picture.setDevicePixelRatio(devicePixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setFont(font(pixelSize));
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, glyph);
+    return picture;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 
 // Icons come from the Material icon font, loaded once at first use.
 namespace Icons {
 QFont font(int pixelSize);
+// The glyph drawn in `color` on a transparent square of `pixelSize` logical pixels.
+QPixmap pixmap(const QString &glyph, int pixelSize, const QColor &color, qreal devicePixelRatio = 2.0);
 inline const QString close = QStringLiteral("\ue5cd");
 inline const QString check = QStringLiteral("\ue5ca");
 inline const QString help = QStringLiteral("\ue887");
@@ -13,6 +17,11 @@ inline const QString minimize = QStringLiteral("\ue931");
 inline const QString maximize = QStringLiteral("\ue3c6");
 inline const QString restore = QStringLiteral("\ue3e0");
 inline const QString musicNote = QStringLiteral("\ue405");
+inline const QString favorite = QStringLiteral("\ue87d");
+inline const QString favoriteBorder = QStringLiteral("\ue87e");
+inline const QString arrowDown = QStringLiteral("\ue313");
+inline const QString info = QStringLiteral("\ue88e");
+inline const QString remove = QStringLiteral("\ue15b");
 inline const QString error = QStringLiteral("\ue000");
 inline const QString hourglass = QStringLiteral("\ue88b");
 inline const QString folder = QStringLiteral("\ue2c7");

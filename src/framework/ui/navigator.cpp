@@ -116,6 +116,15 @@ bool Navigator::popUntilOrPush(const QString &name, const QVariantMap &arguments
     return true;
 }
 
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *nav = qobject_cast<Navigator *>(w))
+            return nav;
+    }
+    return nullptr;
+}
+
 bool Navigator::pop()
 {
     if (m_stack.isEmpty())
@@ -134,9 +143,10 @@ void Navigator::removeTop()
     const StackEntry top = m_stack.takeLast();
     removeWidget(top.page);
     // The page may be the sender of the click that popped it: delete it later, and its
-    // controllers only once it is gone.
-    const int scope = top.scope;
-    connect(top.page, &QObject::destroyed, [scope] { Registry::instance().disposeScope(scope); });
+    // controllers only once it is gone. They leave the registry now, so pushing the route again
+    // before then builds its own.
+    const QList<QPointer<QObject>> controllers = Registry::instance().detachScope(top.scope);
+    connect(top.page, &QObject::destroyed, [controllers] { Registry::disposeObjects(controllers); });
     top.page->deleteLater();
 }
 

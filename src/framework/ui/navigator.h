@@ -18,6 +18,9 @@ public:
     Navigator(int id, QList<RouteEntry> routes, QWidget *parent = nullptr);
     ~Navigator() override;
 
+    // The navigator that holds `widget`, the nearest one up its parents; nullptr when none does.
+    static Navigator *of(const QWidget *widget);
+
     int id() const { return m_id; }
     void setObserver(NavigatorObserver *observer) { m_observer = observer; }
     // Told about every route request, known name or not, before the route is looked up.

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPropertyAnimation>
+#include <QKeyEvent>
 
 namespace {
 constexpr int SlideMs = 267;
@@ -32,44 +33,65 @@ SideSheetHost *SideSheetHost::of(QWidget *widget)
     return nullptr;
 }
 
-QRect SideSheetHost::sheetGeometry(bool shown) const
+int SideSheetHost::topKind() const
 {
-    const int width = m_sheet ? m_sheet->width() : 0;
+    return m_sheets.isEmpty() ? 0 : m_sheets.last().kind;
+}
+
+QWidget *SideSheetHost::topSheet() const
+{
+    return m_sheets.isEmpty() ? nullptr : m_sheets.last().widget.data();
+}
+
+QRect SideSheetHost::sheetGeometry(const QWidget *sheet, bool shown) const
+{
+    const int width = sheet->width();
     return QRect(shown ? this->width() - width : this->width(), 0, width, height());
 }
 
-void SideSheetHost::open(QWidget *sheet, std::function<void()> onClosed)
+// The scrim lies just under the top sheet, so a tap beside it closes that sheet only.
+void SideSheetHost::placeScrim()
 {
-    close();
-    m_sheet = sheet;
-    m_onClosed = std::move(onClosed);
-    sheet->setParent(this);
+    QWidget *top = topSheet();
+    m_scrim->setVisible(top);
+    if (!top)
+        return;
     m_scrim->setGeometry(rect());
-    m_scrim->show();
     m_scrim->raise();
-    sheet->setGeometry(sheetGeometry(false));
+    top->raise();
+}
+
+void SideSheetHost::open(QWidget *sheet, int kind, std::function<void()> onClosed)
+{
+    m_sheets.append(Sheet{sheet, kind, std::move(onClosed)});
+    sheet->setParent(this);
+    sheet->setGeometry(sheetGeometry(sheet, false));
     sheet->show();
-    sheet->raise();
+    placeScrim();
     auto *slide = new QPropertyAnimation(sheet, "geometry", sheet);
     slide->setDuration(SlideMs);
-    slide->setEndValue(sheetGeometry(true));
+    slide->setEndValue(sheetGeometry(sheet, true));
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+    sheet->setFocus(Qt::PopupFocusReason);
 }
 
 void SideSheetHost::close()
 {
-    if (!m_sheet)
+    if (m_sheets.isEmpty())
         return;
-    QWidget *sheet = m_sheet;
-    m_sheet = nullptr;
-    m_scrim->hide();
-    auto *slide = new QPropertyAnimation(sheet, "pos", sheet);
-    slide->setDuration(SlideMs);
-    slide->setEndValue(QPoint(width(), 0));
-    connect(slide, &QPropertyAnimation::finished, sheet, &QObject::deleteLater);
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
-    if (auto onClosed = std::exchange(m_onClosed, nullptr))
-        onClosed();
+    Sheet top = m_sheets.takeLast();
+    placeScrim();
+    if (QWidget *sheet = top.widget) {
+        auto *slide = new QPropertyAnimation(sheet, "pos", sheet);
+        slide->setDuration(SlideMs);
+        slide->setEndValue(QPoint(width(), 0));
+        connect(slide, &QPropertyAnimation::finished, sheet, &QObject::deleteLater);
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    if (QWidget *beneath = topSheet())
+        beneath->setFocus(Qt::PopupFocusReason);
+    if (top.onClosed)
+        top.onClosed();
 }
 
 void SideSheetHost::resizeEvent(QResizeEvent *event)
@@ -78,8 +100,20 @@ void SideSheetHost::resizeEvent(QResizeEvent *event)
     if (m_body)
         m_body->setGeometry(rect());
     m_scrim->setGeometry(rect());
-    if (m_sheet)
-        m_sheet->setGeometry(sheetGeometry(true));
+    for (const Sheet &sheet : std::as_const(m_sheets)) {
+        if (sheet.widget)
+            sheet.widget->setGeometry(sheetGeometry(sheet.widget, true));
+    }
+}
+
+// Keys a sheet leaves unhandled come up to its host: Escape closes the top sheet.
+void SideSheetHost::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && isOpen()) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool SideSheetHost::eventFilter(QObject *watched, QEvent *event)

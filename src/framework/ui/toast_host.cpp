@@ -46,8 +46,10 @@ void ToastHost::showToast(const QString &text, ToastKind kind, std::chrono::mill
 
 void ToastHost::showAliYunDriveLoginNotice()
 {
-    if (m_driveLoginNotice)
-        m_driveLoginNotice();
+    if (m_driveLoginNotice && m_driveLoginNotice->isVisible())
+        return;
+    if (m_openDriveLoginNotice)
+        m_driveLoginNotice = m_openDriveLoginNotice();
 }
 
 void ToastHost::present(const Pending &toast)

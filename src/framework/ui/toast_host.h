@@ -6,11 +6,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
+#include <QWidget>
 
 #include <functional>
 
 class QTimer;
-class QWidget;
 
 // Shows toasts at the top centre of a host widget, sliding in from the top edge. A toast that
 // replaces drops the one showing; the others wait their turn.
@@ -24,8 +24,9 @@ public:
     void showToast(const QString &text, ToastKind kind, std::chrono::milliseconds duration, bool replace,
                    bool tapOutsideCloses) override;
     void showAliYunDriveLoginNotice() override;
-    // The drive-authorisation notice is a dialog of the sign-in pages; they hand it in here.
-    void setDriveLoginNotice(std::function<void()> show) { m_driveLoginNotice = std::move(show); }
+    // The drive-authorisation notice belongs to the sign-in pages; they hand in what opens it.
+    // One notice at a time: asking again while it shows leaves it as it is.
+    void setDriveLoginNotice(std::function<QWidget *()> open) { m_openDriveLoginNotice = std::move(open); }
 
     CustomToastWidget *current() const { return m_current; }
     int queued() const { return int(m_queue.size()); }
@@ -51,5 +52,6 @@ private:
     bool m_currentClosesOnTap = false;
     QQueue<Pending> m_queue;
     QTimer *m_timer;
-    std::function<void()> m_driveLoginNotice;
+    std::function<QWidget *()> m_openDriveLoginNotice;
+    QPointer<QWidget> m_driveLoginNotice;
 };

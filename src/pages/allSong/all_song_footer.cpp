@@ -23,7 +23,6 @@ AllSongFooter::AllSongFooter(AllSongController *controller, QWidget *parent)
     row->addWidget(m_icon);
     row->addWidget(m_text);
     row->addStretch();
-    m_icon->setFont(Icons::font(16));
     m_text->setFlat(true);
     m_text->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #888; }"));
     connect(m_text, &QPushButton::clicked, this, &AllSongFooter::retry);
@@ -55,7 +54,8 @@ void AllSongFooter::update()
     }
     m_spinner->setVisible(loading);
     m_icon->setVisible(!icon.isEmpty());
-    m_icon->setText(icon);
+    // A picture, not text: the reader hears the message beside it, not the glyph.
+    m_icon->setPixmap(icon.isEmpty() ? QPixmap() : Icons::pixmap(icon, 16, palette().color(QPalette::WindowText), devicePixelRatioF()));
     m_text->setText(text);
     m_text->setAccessibleName(text);
     m_text->setCursor(m_controller->isLoadError() && !loading ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -85,4 +86,14 @@ void AllSongListView::wheelEvent(QWheelEvent *event)
     QListView::wheelEvent(event);
     if (wasAtBottom && event->angleDelta().y() < 0)
         Q_EMIT scrolledToBottom();
+}
+
+void AllSongListView::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
+        Q_EMIT rowDoubleTapped(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
 }

@@ -6,6 +6,7 @@ class QTimer;
 
 // The library rows with the gestures of a row: tap, double tap, long press and right click,
 // each reported with the row; and a signal whenever the user scrolls while at the very bottom.
+// From the keyboard, Enter on the current row counts as its double tap (open or play).
 class AllSongListView : public QListView
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool atBottom() const;

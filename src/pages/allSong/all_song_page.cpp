@@ -1,10 +1,11 @@
 #include "pages/allSong/all_song_page.h"
 
 #include "components/cache_song_img.h"
+#include "components/collection_operate_components.h"
+#include "components/song_operate_components.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "framework/ui/pictures.h"
-#include "models/song.h"
 #include "pages/allSong/added_song_controller.h"
 #include "pages/allSong/all_song_controller.h"
 #include "pages/allSong/all_song_footer.h"
@@ -19,7 +20,6 @@
 #include "utils/toast_util.h"
 
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QUuid>
@@ -27,7 +27,6 @@
 
 namespace {
 const Logger s_log("AllSongPage");
-constexpr int ContextMenuHeight = 140;
 
 // The column titles, placed like the row's columns.
 class ColumnHeader : public QWidget
@@ -106,7 +105,12 @@ AllSongPage::AllSongPage(const QVariantMap &arguments, QWidget *parent)
         if (framework::Navigator *nav = navigator())
             nav->pop();
     });
-    connect(m_topBar, &AllSongTopBar::batchAddRequested, this, [this] { Q_EMIT batchAddRequested(m_pageTag); });
+    connect(m_topBar, &AllSongTopBar::batchAddRequested, this, [this] {
+        auto *collections = framework::registry().find<CollectionOperateComponents>();
+        auto *home = framework::registry().find<HomeController>();
+        if (collections && home)
+            collections->showBatchSongRelationCollectionModal(home->innerContext, m_pageTag);
+    });
     connect(m_list, &AllSongListView::rowTapped, this, &AllSongPage::onTap);
     connect(m_list, &AllSongListView::rowDoubleTapped, this, &AllSongPage::onDoubleTap);
     connect(m_list, &AllSongListView::rowLongPressed, this, &AllSongPage::onLongPress);
@@ -201,32 +205,22 @@ void AllSongPage::onLongPress(int row)
     m_controller->setBatchMode(true);
 }
 
-int AllSongPage::contextMenuTop(int pointerY, int windowHeight)
-{
-    return pointerY + ContextMenuHeight > windowHeight ? windowHeight - ContextMenuHeight : pointerY;
-}
-
 void AllSongPage::onContextMenu(int row, const QPoint &globalPos)
 {
     Console::print(QStringLiteral("123"));
     const DriveListItem item = m_controller->driveList().at(row);
-    if (m_controller->isBatchMode() || !item.isFile)
+    auto *operate = framework::registry().find<SongOperateComponent>();
+    if (m_controller->isBatchMode() || !item.isFile || !operate)
         return;
-    if (m_menu)
-        m_menu->close();
-    m_menu = new QMenu(this);
-    m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->addAction(QStringLiteral("播放"), this, [this, row] { m_controller->playIndex(row); });
-    m_menu->addAction(QStringLiteral("下一首播放"), this, [this, row] {
-        m_controller->nextToPlay(row);
-        ToastUtil::showSuccessMessage(QStringLiteral("已加入下一首播放"));
-    });
-    m_menu->addAction(QStringLiteral("添加到歌单"), this,
-                      [this, item] { Q_EMIT addToPlaylistRequested(AllSongController::songOf(item)); });
-    m_menu->addAction(QStringLiteral("删除歌曲"), this,
-                      [this, row, item] { Q_EMIT deleteRequested(row, item.fileId, item.name, m_pageTag); });
-    QWidget *top = window();
-    QPoint local = top->mapFromGlobal(globalPos);
-    local.setY(contextMenuTop(local.y(), top->height()));
-    m_menu->popup(top->mapToGlobal(local));
+    QPointer<AllSongController> controller(m_controller);
+    operate->showRowMenu(this, globalPos,
+                         {row, AllSongController::songOf(item), QStringLiteral("/allSong"), m_pageTag,
+                          [controller, row] {
+                              if (controller)
+                                  controller->playIndex(row);
+                          },
+                          [controller, row] {
+                              if (controller)
+                                  controller->nextToPlay(row);
+                          }});
 }

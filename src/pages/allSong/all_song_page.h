@@ -11,9 +11,7 @@ class AllSongListModel;
 class AllSongListView;
 class AllSongTopBar;
 class QLabel;
-class QMenu;
 class QStackedWidget;
-struct Song;
 
 namespace framework {
 class Navigator;
@@ -33,16 +31,6 @@ public:
     AllSongTopBar *topBar() const { return m_topBar; }
     AllSongListView *listView() const { return m_list; }
     AllSongFooter *footer() const { return m_footer; }
-
-    // The top of a four-entry context menu opened at `pointerY` inside a window `windowHeight`
-    // high, so that the menu stays inside the window.
-    static int contextMenuTop(int pointerY, int windowHeight);
-
-Q_SIGNALS:
-    // Parts of the program that own the playlist sheets and the delete dialog listen to these.
-    void batchAddRequested(const QString &pageTag);
-    void addToPlaylistRequested(const Song &song);
-    void deleteRequested(int row, const QString &fileId, const QString &name, const QString &pageTag);
 
 private:
     void onTap(int row);
@@ -65,5 +53,4 @@ private:
     QStackedWidget *m_body;
     QLabel *m_emptyPicture = nullptr;
     AllSongFooter *m_footer;
-    QPointer<QMenu> m_menu;
 };

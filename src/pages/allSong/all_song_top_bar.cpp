@@ -1,5 +1,6 @@
 #include "pages/allSong/all_song_top_bar.h"
 
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/allSong/all_song_controller.h"
@@ -20,14 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 QToolButton *iconButton(const QString &glyph, const QString &name, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setText(glyph);
-    button->setFont(Icons::font(20));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    return button;
+    return new IconButton(glyph, name, 20, parent);
 }
 
 QPushButton *textButton(const QString &text, QWidget *parent)

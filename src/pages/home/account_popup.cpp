@@ -2,6 +2,7 @@
 
 #include "framework/observable.h"
 #include "framework/ui/app_dialog.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/home/home_controller.h"
@@ -20,10 +21,7 @@ QWidget *iconLine(const QString &icon, const QString &text, QWidget *parent)
     auto *line = new QWidget(parent);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *glyph = new QLabel(icon, line);
-    glyph->setFont(Icons::font(20));
-    glyph->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeManager::instance().primary().name()));
-    row->addWidget(glyph);
+    row->addWidget(glyphPicture(icon, 20, ThemeManager::instance().primary(), line));
     row->addWidget(new QLabel(text, line), 1);
     return line;
 }
@@ -39,12 +37,11 @@ QPushButton *outlinedButton(QWidget *parent)
 } // namespace
 
 AccountPopup::AccountPopup(HomeController *home, QWidget *parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
+    : Popover(parent)
     , m_home(home)
     , m_exitAccount(outlinedButton(this))
     , m_drive(outlinedButton(this))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(Width);
     setObjectName(QStringLiteral("accountPopup"));
     setAccessibleName(QStringLiteral("当前登录用户"));
@@ -76,10 +73,8 @@ AccountPopup::AccountPopup(HomeController *home, QWidget *parent)
 
 void AccountPopup::showBelow(QWidget *anchor)
 {
-    adjustSize();
-    const QPoint bottomRight = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
-    move(bottomRight.x() - width(), bottomRight.y() + 4);
-    show();
+    setAnchor(anchor);
+    openBelow(anchor, 4);
 }
 
 void AccountPopup::onDriveButton()
@@ -89,7 +84,7 @@ void AccountPopup::onDriveButton()
         ToastUtil::showAliYunDriveLoginNotice();
         return;
     }
-    AppDialog *confirm = AppDialog::message(QStringLiteral("提示"), QStringLiteral("确认要退出阿里云盘账号么？"), parentWidget());
+    AppDialog *confirm = AppDialog::message(QStringLiteral("提示"), QStringLiteral("确认要退出阿里云盘账号么？"), window());
     confirm->setAttribute(Qt::WA_DeleteOnClose);
     HomeController *home = m_home;
     connect(confirm, &AppDialog::confirmed, confirm, [confirm, home] {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QFrame>
+#include "framework/ui/popover.h"
 
 class HomeController;
 class QPushButton;
 
 // The popup under the account button: the signed-in address (masked) with "退出Lumora账号",
 // and the drive with a button that signs out of it or starts its authorisation.
-class AccountPopup : public QFrame
+class AccountPopup : public Popover
 {
     Q_OBJECT
 public:

@@ -30,6 +30,8 @@ QVariant CollectionListModel::data(const QModelIndex &index, int role) const
         return collection.id.value_or(0);
     case SubtitleRole:
         return subtitle(collection.num.value_or(0), collection.createTime);
+    case TileSubtitleRole:
+        return QString::number(collection.num.value_or(0)) + QStringLiteral("首 · ") + collection.createTime.left(10);
     case CoverRole:
         return collection.coverFilePath.value_or(QString());
     default:

@@ -10,7 +10,7 @@ class CollectionListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { IdRole = Qt::UserRole + 1, SubtitleRole, CoverRole };
+    enum Role { IdRole = Qt::UserRole + 1, SubtitleRole, CoverRole, TileSubtitleRole };
 
     explicit CollectionListModel(CollectionOperateComponents *collections, QObject *parent = nullptr);
 

@@ -10,6 +10,8 @@
 #include "pages/home/home_title_bar.h"
 #include "routes/app_routes.h"
 #include "routes/home_navigator_observer.h"
+#include "utils/play_util.h"
+#include "utils/toast_util.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -61,6 +63,11 @@ QWidget *HomePage::body()
     m_home->setNestedNavigator(m_nested);
     row->addWidget(m_nested, 1);
     connect(m_sidebar, &HomeSidebar::addRequested, this, &HomePage::addCollection);
+    connect(m_sidebar, &HomeSidebar::renameRequested, this, [this](qint64 id, const QString &name) {
+        m_collections->showRenameDialog(this, id, name);
+    });
+    connect(m_sidebar, &HomeSidebar::deleteRequested, this,
+            [this](qint64 id) { m_collections->showDeleteConfirm(this, id); });
     return body;
 }
 
@@ -89,4 +96,14 @@ void HomePage::addCollection()
         return;
     HomeController *home = m_home;
     CollectionOperateComponents::showCreateDialog(this, [home](const QString &name) { return home->addCollectionSubmit(name); });
+}
+
+void HomePage::addPlayingSongToPlaylist()
+{
+    auto *player = framework::registry().find<PlayUtil>();
+    if (!player || player->currentSongId().isEmpty()) {
+        ToastUtil::showErrorMessage(QStringLiteral("暂无歌曲可以播放"));
+        return;
+    }
+    m_collections->showSongRelationCollectionModal(m_home->innerContext, player->currentSong());
 }

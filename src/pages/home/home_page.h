@@ -29,6 +29,8 @@ public:
     void setPlayBar(QWidget *playBar);
     // Opens the create-playlist dialog, or refuses with the drive guard.
     void addCollection();
+    // The play bar's "添加到歌单": the add-to-playlist sheet for the loaded song.
+    void addPlayingSongToPlaylist();
 
     framework::Navigator *nestedNavigator() const { return m_nested; }
     HomeSidebar *sidebar() const { return m_sidebar; }

@@ -1,6 +1,7 @@
 #include "pages/home/home_sidebar.h"
 
 #include "components/collection_operate_components.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/home/collection_list_model.h"
@@ -29,13 +30,7 @@ QLabel *passiveLabel(const QString &text, const QString &style, QWidget *parent)
 
 QToolButton *smallIconButton(const QString &icon, const QString &name, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setText(icon);
-    button->setFont(Icons::font(18));
-    button->setAutoRaise(true);
-    button->setToolTip(name);
-    button->setAccessibleName(name);
-    button->setCursor(Qt::PointingHandCursor);
+    auto *button = new IconButton(icon, name, 18, parent);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; color: #666; }"));
     return button;
 }
@@ -126,8 +121,8 @@ QWidget *HomeSidebar::entry(const QString &icon, const QString &title, const QSt
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(15, 0, 15, 0);
     row->setSpacing(12);
-    auto *glyph = passiveLabel(icon, QStringLiteral("color: %1;").arg(ThemeManager::instance().primary().name()), button);
-    glyph->setFont(Icons::font(26));
+    auto *glyph = glyphPicture(icon, 26, ThemeManager::instance().primary(), button);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(glyph);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

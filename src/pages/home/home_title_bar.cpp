@@ -3,6 +3,7 @@
 #include "app/window_operations.h"
 #include "components/window_buttons.h"
 #include "framework/ui/drag_area.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/pictures.h"
 #include "framework/ui/theme_manager.h"
@@ -15,13 +16,7 @@
 namespace {
 QToolButton *barButton(const QString &icon, const QString &name, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setText(icon);
-    button->setFont(Icons::font(22));
-    button->setAutoRaise(true);
-    button->setToolTip(name);
-    button->setAccessibleName(name);
-    button->setCursor(Qt::PointingHandCursor);
+    auto *button = new IconButton(icon, name, 22, parent);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; color: white; padding: 6px; }"));
     return button;
 }

@@ -1,5 +1,6 @@
 #include "pages/splash/contact_dialog.h"
 
+#include "framework/ui/outside_press_closer.h"
 #include "platform/run_config.h"
 
 #include <QLabel>
@@ -10,8 +11,10 @@ ContactDialog::ContactDialog(QWidget *parent)
     : AppDialog(QStringLiteral("联系开发者"), parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    // A popup closes on a tap outside it.
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    // A dialog, not a popup window, so screen readers reach it; it still closes on a tap outside,
+    // which needs the rest of the program to take presses: it is not modal.
+    setModal(false);
+    new OutsidePressCloser(this);
     addContactLines(body(), this);
     confirmButton()->hide();
     cancelButton()->hide();

@@ -3,6 +3,7 @@
 #include "components/loading_bars.h"
 #include "framework/navigation.h"
 #include "framework/registry.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/pictures.h"
 #include "framework/ui/theme_manager.h"
@@ -79,9 +80,7 @@ QPushButton *SplashPage::failureBox(const QString &text)
     row->setContentsMargins(15, 0, 10, 0);
     auto *label = new QLabel(text, box);
     label->setStyleSheet(QStringLiteral("color: white;"));
-    auto *arrow = new QLabel(Icons::chevronRight, box);
-    arrow->setFont(Icons::font(20));
-    arrow->setStyleSheet(QStringLiteral("color: white;"));
+    auto *arrow = glyphPicture(Icons::chevronRight, 20, Qt::white, box);
     for (QLabel *part : {label, arrow})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(label, 1);

@@ -1,11 +1,9 @@
 #include "utils/db/collection_db_operator.h"
 
-#include "platform/logger.h"
 #include "utils/db/db_statement.h"
 #include "utils/db_util.h"
 
 namespace {
-const Logger s_log("CollectionDbOperator");
 const QString s_table = QStringLiteral("collection");
 } // namespace
 
@@ -53,12 +51,14 @@ std::optional<Collection> CollectionDbOperator::getFavoriteCollectionFromDb()
 void CollectionDbOperator::insert(const QVariantMap &values)
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();
-    // The caller goes on as if the playlist was added; a failure must at least leave a trace.
-    try {
-        DbStatement::tableInsert(db, s_table, values);
-    } catch (const DbError &error) {
-        s_log.severe(QStringLiteral("新建歌单失败：") + error.message());
-    }
+    DbStatement::tableInsert(db, s_table, values);
+}
+
+bool CollectionDbOperator::nameExists(const QString &name, qint64 exceptId)
+{
+    QSqlDatabase db = DbUtil::getCurrentDataBase();
+    return !DbStatement::tableQuery(db, s_table, QStringLiteral("collectionName = ? and id <> ?"), {name, exceptId})
+                .isEmpty();
 }
 
 void CollectionDbOperator::renameById(qint64 id, const QString &name)
@@ -70,8 +70,10 @@ void CollectionDbOperator::renameById(qint64 id, const QString &name)
 void CollectionDbOperator::setFavoriteCollection(qint64 id)
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();
+    DbTransaction transaction(db);
     DbStatement::tableUpdate(db, s_table, {{QStringLiteral("isFavorite"), 0}});
     DbStatement::tableUpdate(db, s_table, {{QStringLiteral("isFavorite"), 1}}, QStringLiteral("id = ?"), {id});
+    transaction.commit();
 }
 
 void CollectionDbOperator::deleteById(qint64 collectionId)

@@ -18,9 +18,10 @@ public:
     // {"collectionName", "createTime"} of the playlist; DbError when there is no such playlist.
     static QVariantMap getCollectionByIdFromDb(qint64 id);
     static std::optional<Collection> getFavoriteCollectionFromDb();
-    // Adds a playlist row. A failed write is logged at SEVERE and not reported to the caller;
-    // only a failure to reach the database throws.
+    // Adds a playlist row.
     static void insert(const QVariantMap &values);
+    // True when a playlist other than `exceptId` already has this name.
+    static bool nameExists(const QString &name, qint64 exceptId);
     static void renameById(qint64 id, const QString &name);
     // Makes `id` the one favourites playlist.
     static void setFavoriteCollection(qint64 id);

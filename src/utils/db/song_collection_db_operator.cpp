@@ -1,28 +1,15 @@
 #include "utils/db/song_collection_db_operator.h"
 
-#include "platform/logger.h"
 #include "utils/db/db_statement.h"
 #include "utils/db_util.h"
 
 #include <ranges>
 
 namespace {
-const Logger s_log("SongCollectionDbOperator");
 const QString s_table = QStringLiteral("songCollection");
-
-void insertBatch(QSqlDatabase &db, const QList<Song> &songs, const QList<SongCollection> &songCollections)
-{
-    DbTransaction transaction(db);
-    TableInsert songInsert(db, QStringLiteral("song"),
-                           {QStringLiteral("songId"), QStringLiteral("songName"), QStringLiteral("fileSize"),
-                            QStringLiteral("fileExtension"), QStringLiteral("createTime")});
-    for (const Song &song : songs)
-        songInsert.exec(song.toRowValues());
-    TableInsert membershipInsert(db, s_table, {QStringLiteral("songId"), QStringLiteral("collectionId")});
-    for (const SongCollection &membership : std::views::reverse(songCollections))
-        membershipInsert.exec(membership.toMap());
-    transaction.commit();
-}
+const QStringList s_songColumns{QStringLiteral("songId"), QStringLiteral("songName"), QStringLiteral("fileSize"),
+                                QStringLiteral("fileExtension"), QStringLiteral("createTime")};
+const QStringList s_membershipColumns{QStringLiteral("songId"), QStringLiteral("collectionId")};
 } // namespace
 
 bool SongCollectionDbOperator::judgeSongIsFavorite(const QString &songId, qint64 collectionId)
@@ -47,6 +34,11 @@ void SongCollectionDbOperator::deleteSongRelationCollectionFromDb(const QString 
 QStringList SongCollectionDbOperator::getSongIdListOfCollection(qint64 collectionId)
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();
+    return getSongIdListOfCollection(db, collectionId);
+}
+
+QStringList SongCollectionDbOperator::getSongIdListOfCollection(QSqlDatabase &db, qint64 collectionId)
+{
     const QList<DbRow> rows = DbStatement::tableQuery(db, s_table, QStringLiteral("collectionId=?"), {collectionId});
     return DbStatement::textColumn(rows, "songId");
 }
@@ -55,10 +47,37 @@ void SongCollectionDbOperator::batchInsertSongAndSongCollection(const QList<Song
                                                                 const QList<SongCollection> &songCollections)
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();
-    // The caller goes on as if the batch was added; a failure must at least leave a trace.
-    try {
-        insertBatch(db, songs, songCollections);
-    } catch (const DbError &error) {
-        s_log.severe(QStringLiteral("批量添加歌曲失败：") + error.message());
-    }
+    batchInsertSongAndSongCollection(db, songs, songCollections);
+}
+
+void SongCollectionDbOperator::batchInsertSongAndSongCollection(QSqlDatabase &db, const QList<Song> &songs,
+                                                                const QList<SongCollection> &songCollections)
+{
+    DbTransaction transaction(db);
+    TableInsert songInsert(db, QStringLiteral("song"), s_songColumns);
+    for (const Song &song : songs)
+        songInsert.exec(song.toRowValues());
+    TableInsert membershipInsert(db, s_table, s_membershipColumns);
+    for (const SongCollection &membership : std::views::reverse(songCollections))
+        membershipInsert.exec(membership.toMap());
+    transaction.commit();
+}
+
+bool SongCollectionDbOperator::changeSongRelation(const Song &song, const QList<qint64> &added,
+                                                  const QList<qint64> &removed)
+{
+    QSqlDatabase db = DbUtil::getCurrentDataBase();
+    DbTransaction transaction(db);
+    const QVariantList bySong{song.songId};
+    if (DbStatement::tableQuery(db, QStringLiteral("song"), QStringLiteral("songId = ?"), bySong).isEmpty())
+        DbStatement::tableInsert(db, QStringLiteral("song"), song.toRowValues());
+    for (const qint64 id : added)
+        DbStatement::tableInsert(db, s_table, SongCollection{song.songId, id}.toMap());
+    for (const qint64 id : removed)
+        DbStatement::tableDelete(db, s_table, QStringLiteral("songId = ? and collectionId=?"), {song.songId, id});
+    const bool orphan = DbStatement::tableQuery(db, s_table, QStringLiteral("songId = ?"), bySong).isEmpty();
+    if (orphan)
+        DbStatement::tableDelete(db, QStringLiteral("song"), QStringLiteral("songId = ?"), bySong);
+    transaction.commit();
+    return orphan;
 }

@@ -4,6 +4,7 @@
 #include "models/song_collection.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QStringList>
 
 // Membership of songs in playlists. Every operation throws DbError on failure unless noted.
@@ -16,8 +17,14 @@ public:
     static void deleteSongRelationCollectionFromDb(const QString &songId, qint64 collectionId);
     // The songIds of the playlist's memberships, in row order.
     static QStringList getSongIdListOfCollection(qint64 collectionId);
+    static QStringList getSongIdListOfCollection(QSqlDatabase &db, qint64 collectionId);
     // Adds the song rows in list order and the memberships in reverse order (so the newest-first
-    // listing shows them in the given order), all in one transaction. A failed write is rolled
-    // back and logged at SEVERE, not reported; only a failure to reach the database throws.
+    // listing shows them in the given order), all in one transaction: a failure writes nothing.
     static void batchInsertSongAndSongCollection(const QList<Song> &songs, const QList<SongCollection> &songCollections);
+    static void batchInsertSongAndSongCollection(QSqlDatabase &db, const QList<Song> &songs,
+                                                 const QList<SongCollection> &songCollections);
+    // One song's memberships changed at once, in one transaction: its row is added when missing,
+    // the memberships of `added` are inserted and those of `removed` deleted, and a song left in
+    // no playlist loses its row. True when the row was deleted.
+    static bool changeSongRelation(const Song &song, const QList<qint64> &added, const QList<qint64> &removed);
 };

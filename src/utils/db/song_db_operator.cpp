@@ -15,10 +15,22 @@ const QString s_bySongId = QStringLiteral("songId = ?");
 QStringList SongDbOperator::getAllSongId()
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();
+    return getAllSongId(db);
+}
+
+QStringList SongDbOperator::getAllSongId(QSqlDatabase &db)
+{
     return DbStatement::textColumn(DbStatement::rows(db, QStringLiteral("SELECT songId FROM song")), "songId");
 }
 
 QList<Song> SongDbOperator::getSongsOfCollectionFromDb(qint64 collectionId, const QString &searchText, int sortType)
+{
+    QSqlDatabase db = DbUtil::getCurrentDataBase();
+    return getSongsOfCollectionFromDb(db, collectionId, searchText, sortType);
+}
+
+QList<Song> SongDbOperator::getSongsOfCollectionFromDb(QSqlDatabase &db, qint64 collectionId,
+                                                      const QString &searchText, int sortType)
 {
     QString sql = QStringLiteral("SELECT song.* FROM songCollection INNER JOIN song ON songCollection.songId = "
                                  "song.songId where songCollection.collectionId=? ");
@@ -32,7 +44,6 @@ QList<Song> SongDbOperator::getSongsOfCollectionFromDb(qint64 collectionId, cons
     else if (sortType == 3)
         sql += QStringLiteral("order by songCollection.id asc");
 
-    QSqlDatabase db = DbUtil::getCurrentDataBase();
     QList<Song> songs = DbStatement::records(DbStatement::rows(db, sql, args), &Song::fromRow);
     if (sortType == 1)
         std::shuffle(songs.begin(), songs.end(), *QRandomGenerator::global());
@@ -42,6 +53,11 @@ QList<Song> SongDbOperator::getSongsOfCollectionFromDb(qint64 collectionId, cons
 QList<qint64> SongDbOperator::getSongRelationCollectionFromDb(const QString &songId)
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();
+    return getSongRelationCollectionFromDb(db, songId);
+}
+
+QList<qint64> SongDbOperator::getSongRelationCollectionFromDb(QSqlDatabase &db, const QString &songId)
+{
     const QList<DbRow> rows =
         DbStatement::rows(db, QStringLiteral("SELECT collectionId FROM songCollection where songId=?"), {songId});
     return DbStatement::integerColumn(rows, "collectionId");

@@ -3,6 +3,7 @@
 #include "models/song.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -13,12 +14,16 @@ class SongDbOperator
 {
 public:
     static QStringList getAllSongId();
+    static QStringList getAllSongId(QSqlDatabase &db);
     // The songs of a playlist whose names contain `searchText` (ASCII case ignored; empty means
     // all). sortType 1 shuffles, 2 lists the newest addition first, 3 the oldest first; any
     // other value keeps the engine's order (name sorts are the caller's).
     static QList<Song> getSongsOfCollectionFromDb(qint64 collectionId, const QString &searchText, int sortType);
+    static QList<Song> getSongsOfCollectionFromDb(QSqlDatabase &db, qint64 collectionId, const QString &searchText,
+                                                  int sortType);
     // The ids of the playlists holding the song, in row order.
     static QList<qint64> getSongRelationCollectionFromDb(const QString &songId);
+    static QList<qint64> getSongRelationCollectionFromDb(QSqlDatabase &db, const QString &songId);
     static std::optional<Song> getSongBySongIdFromDb(const QString &songId);
     // Adds a song row of {"songId", "songName", "fileSize", "fileExtension", "createTime"}.
     static void insert(const QVariantMap &values);

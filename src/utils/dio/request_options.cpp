@@ -27,7 +27,10 @@ QString encodedQuery(const QVariantMap &parameters)
 
 bool carriesCredential(const QUrl &url)
 {
-    static const QStringList sensitive{QStringLiteral("token"), QStringLiteral("code"), QStringLiteral("password")};
+    // Signed upload and download addresses carry their signature ("sig", "x-oss-signature", …).
+    static const QStringList sensitive{QStringLiteral("token"),     QStringLiteral("code"),
+                                       QStringLiteral("password"),  QStringLiteral("sig"),
+                                       QStringLiteral("auth_key"),  QStringLiteral("accesskey")};
     const auto items = QUrlQuery(url).queryItems();
     for (const auto &[key, value] : items) {
         for (const QString &word : sensitive) {

@@ -16,6 +16,10 @@ class SongInfoFile
 public:
     enum class Priority { Normal, Background };
 
+    // Set beside "lyric" once it holds the main lines alone; files written before lyrics were
+    // split hold the whole text there.
+    static inline const QString LyricSplitKey = QStringLiteral("lyricSplit");
+
     static QString folder();
     static QString pathOf(const QString &songId);
 

@@ -2,6 +2,7 @@
 
 #include "components/busy_indicator.h"
 #include "framework/registry.h"
+#include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/auth/ali_login/ali_login_controller.h"
@@ -20,15 +21,6 @@
 
 namespace {
 constexpr int AreaSize = 300;
-
-QLabel *iconLabel(const QString &glyph, int size, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(glyph, parent);
-    label->setFont(Icons::font(size));
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return label;
-}
 
 QLabel *centred(const QString &text, QWidget *parent)
 {
@@ -125,13 +117,9 @@ QWidget *AliLoginDialog::header()
         title->setText(authorised ? QStringLiteral("创建Lumora音乐相关文件夹")
                                   : QStringLiteral("请使用阿里云盘/微信App扫描二维码"));
     });
-    auto *close = new QPushButton(Icons::close, strip);
-    close->setFont(Icons::font(18));
-    close->setFlat(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setAccessibleName(QStringLiteral("关闭"));
+    auto *close = new IconButton(Icons::close, QStringLiteral("关闭"), 18, strip);
     close->setStyleSheet(QStringLiteral("border: none; color: white;"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
     row->addWidget(title, 1);
     row->addWidget(close);
     return strip;
@@ -185,7 +173,7 @@ QWidget *AliLoginDialog::veil()
     veil->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 204);"));
     veil->setGeometry(0, 0, AreaSize, AreaSize);
     const QColor primary = ThemeManager::instance().primary();
-    m_veilIcon = iconLabel(Icons::checkCircle, 48, primary, veil);
+    m_veilIcon = glyphPicture(Icons::checkCircle, 48, primary, veil);
     m_veilText = centred(QString(), veil);
     auto *refresh = linkButton(QStringLiteral("点击刷新"), veil);
     connect(refresh, &QPushButton::clicked, this, [this] { m_controller->getQrcode(); });
@@ -209,7 +197,8 @@ void AliLoginDialog::showQrState()
     m_pollRetry->setVisible(pictureShown && c.pollStopped());
     m_veil->setVisible(pictureShown && (c.scanned() || c.qrExpired()));
     m_veil->raise();
-    m_veilIcon->setText(c.qrExpired() ? Icons::refresh : Icons::checkCircle);
+    m_veilIcon->setPixmap(Icons::pixmap(c.qrExpired() ? Icons::refresh : Icons::checkCircle, 48,
+                                        ThemeManager::instance().primary(), devicePixelRatioF()));
     m_veilText->setText(c.qrExpired() ? QStringLiteral("二维码已过期") : QStringLiteral("扫描成功"));
     m_veilRefresh->setVisible(c.qrExpired());
 }
@@ -254,7 +243,7 @@ QWidget *AliLoginDialog::setupFailedView()
 {
     auto *retry = linkButton(QStringLiteral("点我重试"), m_setup);
     connect(retry, &QPushButton::clicked, this, [this] { m_controller->retrySetup(); });
-    return column(m_setup, {iconLabel(Icons::error, 48, QColor(0xe5, 0x39, 0x35), m_setup),
+    return column(m_setup, {glyphPicture(Icons::error, 48, QColor(0xe5, 0x39, 0x35), m_setup),
                             centred(QStringLiteral("创建遇到问题"), m_setup), retry});
 }
 
@@ -274,7 +263,7 @@ QWidget *AliLoginDialog::setupDoneView()
     done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 6px 20px; border-radius: 4px; }")
                             .arg(primary.name()));
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    return column(m_setup, {iconLabel(Icons::checkCircle, 48, primary, m_setup), centred(QStringLiteral("登录成功"), m_setup),
+    return column(m_setup, {glyphPicture(Icons::checkCircle, 48, primary, m_setup), centred(QStringLiteral("登录成功"), m_setup),
                             hints, done});
 }
 

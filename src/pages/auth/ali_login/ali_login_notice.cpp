@@ -10,9 +10,8 @@
 #include <QVBoxLayout>
 
 AliLoginNotice::AliLoginNotice(QWidget *parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
+    : Popover(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(300);
     setObjectName(QStringLiteral("aliLoginNotice"));
     setAccessibleName(QStringLiteral("登录阿里云盘"));
@@ -37,9 +36,6 @@ AliLoginNotice::AliLoginNotice(QWidget *parent)
 AliLoginNotice *AliLoginNotice::open(QWidget *window)
 {
     auto *notice = new AliLoginNotice(window);
-    notice->adjustSize();
-    const QPoint centre = window->mapToGlobal(window->rect().center());
-    notice->move(centre - QPoint(notice->width() / 2, notice->height() / 2));
     auto *effect = new QGraphicsOpacityEffect(notice);
     notice->setGraphicsEffect(effect);
     auto *fade = new QPropertyAnimation(effect, "opacity", notice);
@@ -48,7 +44,7 @@ AliLoginNotice *AliLoginNotice::open(QWidget *window)
     fade->setEndValue(1.0);
     connect(fade, &QPropertyAnimation::finished, notice, [notice] { notice->setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
-    notice->show();
+    notice->openCentred();
     return notice;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QFrame>
+#include "framework/ui/popover.h"
 
 // "登录阿里云盘": asks the user to make sure the drive has room before authorising it. A tap
-// outside closes it; "确认登录" closes it and starts the QR authorisation.
-class AliLoginNotice : public QFrame
+// outside or Escape closes it; "确认登录" closes it and starts the QR authorisation.
+class AliLoginNotice : public Popover
 {
     Q_OBJECT
 public:

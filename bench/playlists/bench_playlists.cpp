@@ -1,0 +1,176 @@
+// bench_playlists: the home window signed in against an in-process lumora-localcloud, with
+// 10,000 songs of half Chinese, half Latin names. Prints the time and the longest UI-thread stall
+// (a 5 ms timer probe) of: adding the 10,000 songs selected on a library page to a playlist;
+// opening the 10,000-song playlist page sorted by pinyin (first time and again) and by date,
+// until its rows show; and showing the grid of 200 playlists.
+#include "cloud_session.h"
+#include "../support/stall_probe.h"
+
+#include "app/main_window.h"
+#include "components/collection_operate_components.h"
+#include "framework/registry.h"
+#include "framework/ui/navigator.h"
+#include "models/song_collection.h"
+#include "pages/allSong/all_song_controller.h"
+#include "pages/home/home_controller.h"
+#include "pages/home/home_page.h"
+#include "pages/index/index_page.h"
+#include "pages/songList/song_list_controller.h"
+#include "pages/songList/song_list_page.h"
+#include "platform/settings.h"
+#include "service/play_service.h"
+#include "utils/db/collection_db_operator.h"
+#include "utils/db/song_collection_db_operator.h"
+#include "utils/db_util.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+constexpr int SongCount = 10000;
+constexpr int PlaylistCount = 200;
+
+QList<Song> makeSongs(const QString &prefix)
+{
+    QRandomGenerator random(7);
+    QList<Song> songs;
+    for (int i = 0; i < SongCount; ++i) {
+        Song song;
+        song.songId = prefix + QString::number(i);
+        QString name;
+        if (i % 2) {
+            for (int c = 0; c < 4; ++c)
+                name += QChar(char16_t(0x4E00 + random.bounded(0x51A5)));
+        } else {
+            name = QStringLiteral("Track %1 of the night").arg(random.bounded(100000));
+        }
+        song.songName = name + QStringLiteral(".mp3");
+        song.fileSize = 4000000 + i;
+        song.fileExtension = QStringLiteral("mp3");
+        song.createTime = QStringLiteral("2023-01-01T00:00:00.000Z");
+        songs.append(song);
+    }
+    return songs;
+}
+
+qint64 newPlaylist(const QString &name)
+{
+    CollectionDbOperator::insert({{QStringLiteral("collectionName"), name},
+                                  {QStringLiteral("createTime"), QStringLiteral("2024-01-01 00:00:00")}});
+    return *CollectionDbOperator::getCollectionListFromDb().constLast().id;
+}
+
+struct Figure
+{
+    qint64 ms;
+    qint64 stall;
+};
+
+// Adds the songs to a fresh playlist the way the batch sheet does when it closes.
+Figure batchAdd(CollectionOperateComponents *collections, const QList<Song> &songs, const QString &name)
+{
+    const qint64 id = newPlaylist(name);
+    collections->getCollectionList();
+    const QString tag = QStringLiteral("bench-") + name;
+    auto *library = framework::registry().put(new AllSongController({}), tag);
+    library->setBatchMode(true);
+    for (const Song &song : songs)
+        library->addSelectedSong(song.songId, song);
+    collections->getBatchSongRelation();
+    collections->toggleTicked(id);
+    StallProbe probe;
+    QElapsedTimer clock;
+    probe.start();
+    clock.start();
+    collections->submitRelationBatch(tag);
+    waitFor([&] { return !library->isBatchMode(); });
+    const Figure figure{clock.elapsed(), probe.stop()};
+    framework::registry().remove<AllSongController>(tag);
+    return figure;
+}
+
+// Opens the playlist page the way a sidebar click does, until its rows show.
+Figure openPlaylist(HomeController *home, HomePage *page, qint64 id, qint64 sortType)
+{
+    Settings::sortTypeOfSongList.set(sortType);
+    home->toIndexPage();
+    QCoreApplication::processEvents();
+    StallProbe probe;
+    QElapsedTimer clock;
+    probe.start();
+    clock.start();
+    home->openCollection(id);
+    auto *shown = qobject_cast<SongListPage *>(page->nestedNavigator()->currentPage());
+    waitFor([&] { return shown && !shown->controller()->isLoading() && !shown->controller()->songsOfCollection().isEmpty(); });
+    QCoreApplication::processEvents();
+    return {clock.elapsed(), probe.stop()};
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("LUMORA_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
+    qputenv("LUMORA_CACHE_DIR", (home.path() + "/cache").toUtf8());
+    qputenv("LUMORA_MPV_AO", "null");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    lumora::test::CloudSession session;
+    if (!session.start() || session.signIn().isEmpty() || !session.linkDrive())
+        return 1;
+    framework::registry().put(new PlayService, QString(), true);
+    MainWindow window;
+    window.resize(MainWindow::StartSize);
+    window.show();
+    window.navigator()->push(QStringLiteral("/home"));
+    auto *homePage = qobject_cast<HomePage *>(window.navigator()->currentPage());
+    auto *homeController = framework::registry().find<HomeController>();
+    auto *collections = framework::registry().find<CollectionOperateComponents>();
+    QCoreApplication::processEvents();
+
+    const QList<Song> songs = makeSongs(QStringLiteral("s"));
+    const Figure added = batchAdd(collections, songs, QStringLiteral("big"));
+    const Figure again = batchAdd(collections, songs, QStringLiteral("big again"));
+    const qint64 big = *CollectionDbOperator::getCollectionListFromDb().constFirst().id;
+
+    const Figure pinyinFirst = openPlaylist(homeController, homePage, big, 4);
+    const Figure pinyinAgain = openPlaylist(homeController, homePage, big, 5);
+    const Figure byDate = openPlaylist(homeController, homePage, big, 2);
+
+    for (int p = 2; p < PlaylistCount; ++p) {
+        const qint64 id = newPlaylist(QStringLiteral("歌单 %1").arg(p));
+        QList<SongCollection> memberships;
+        for (const Song &song : songs.mid((p * 50) % (SongCount - 50), 50))
+            memberships.append({song.songId, id});
+        SongCollectionDbOperator::batchInsertSongAndSongCollection({}, memberships);
+    }
+    homeController->toIndexPage();
+    QCoreApplication::processEvents();
+    StallProbe probe;
+    QElapsedTimer clock;
+    probe.start();
+    clock.start();
+    collections->getCollectionList();
+    QCoreApplication::processEvents();
+    const Figure grid{clock.elapsed(), probe.stop()};
+    auto *index = qobject_cast<IndexPage *>(homePage->nestedNavigator()->currentPage());
+
+    std::printf("batch-add 10,000 new songs to a playlist: %lld ms (longest stall %lld ms)\n", added.ms, added.stall);
+    std::printf("batch-add the same 10,000 songs to a second playlist: %lld ms (longest stall %lld ms)\n", again.ms,
+                again.stall);
+    std::printf("open the 10,000-song playlist by pinyin A-Z, keys computed: %lld ms to rows shown (longest stall %lld ms)\n",
+                pinyinFirst.ms, pinyinFirst.stall);
+    std::printf("open it again by pinyin Z-A, keys kept: %lld ms (longest stall %lld ms)\n", pinyinAgain.ms,
+                pinyinAgain.stall);
+    std::printf("open it by date (newest first): %lld ms (longest stall %lld ms)\n", byDate.ms, byDate.stall);
+    std::printf("grid of %d playlists reloaded and shown: %lld ms (longest stall %lld ms)\n",
+                index ? index->grid()->model()->rowCount() : -1, grid.ms, grid.stall);
+    return 0;
+}

@@ -1,0 +1,87 @@
+#include "components/collection_tick_list.h"
+
+#include "components/collection_operate_components.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QKeyEvent>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int IdRole = Qt::UserRole + 1;
+}
+
+CollectionTickList::CollectionTickList(CollectionOperateComponents *collections, Rules rules, bool dark,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_collections(collections)
+    , m_rules(std::move(rules))
+    , m_model(new QStandardItemModel(this))
+    , m_list(new QListView(this))
+    , m_empty(new QLabel(QStringLiteral("暂无歌单，快去创建吧"), this))
+{
+    const QString text = dark ? QStringLiteral("white") : QStringLiteral("#333");
+    m_list->setModel(m_model);
+    m_list->setAccessibleName(QStringLiteral("歌单"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; color: %1; font-size: 14px; }"
+                                         "QListView::item { height: 40px; }")
+                              .arg(text));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#ddd") : QStringLiteral("#999")));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_list, 1);
+    column->addWidget(m_empty);
+    column->addStretch();
+
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { toggleRow(index.row()); });
+    m_list->installEventFilter(this);
+    connect(collections, &CollectionOperateComponents::collectionListChanged, this, &CollectionTickList::refresh);
+    connect(collections, &CollectionOperateComponents::relationChanged, this, &CollectionTickList::refresh);
+    connect(collections, &CollectionOperateComponents::pendingFavoriteChanged, this, &CollectionTickList::refresh);
+    refresh();
+}
+
+void CollectionTickList::refresh()
+{
+    const int current = m_list->currentIndex().row();
+    m_model->clear();
+    const bool loading = m_rules.isLoading();
+    const QList<Collection> &collections = m_collections->collectionList();
+    m_empty->setVisible(!loading && collections.isEmpty());
+    if (loading)
+        return;
+    for (const Collection &collection : collections) {
+        const qint64 id = collection.id.value_or(0);
+        auto *item = new QStandardItem(collection.collectionName);
+        item->setData(id, IdRole);
+        // The row toggles as a whole; the box only shows the state.
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setData(m_rules.isTicked(id) ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        m_model->appendRow(item);
+    }
+    if (current >= 0 && current < m_model->rowCount())
+        m_list->setCurrentIndex(m_model->index(current, 0));
+}
+
+void CollectionTickList::toggleRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    m_rules.toggle(m_model->item(row)->data(IdRole).toLongLong());
+}
+
+bool CollectionTickList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            toggleRow(m_list->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

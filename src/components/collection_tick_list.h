@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class CollectionOperateComponents;
+class QLabel;
+class QListView;
+class QStandardItemModel;
+
+// The playlists of a membership or favourites sheet, one row each with a check box and the name
+// ("暂无歌单，快去创建吧" when there are none). A click, Space or Enter on a row toggles it.
+class CollectionTickList : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Rules
+    {
+        std::function<bool(qint64)> isTicked;
+        std::function<void(qint64)> toggle;
+        // While true the list shows nothing (the memberships are not loaded yet).
+        std::function<bool()> isLoading = [] { return false; };
+    };
+
+    CollectionTickList(CollectionOperateComponents *collections, Rules rules, bool dark, QWidget *parent = nullptr);
+
+    QListView *listView() const { return m_list; }
+    // Rebuilds the rows from the playlists and the rules.
+    void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void toggleRow(int row);
+
+    CollectionOperateComponents *m_collections;
+    Rules m_rules;
+    QStandardItemModel *m_model;
+    QListView *m_list;
+    QLabel *m_empty;
+};

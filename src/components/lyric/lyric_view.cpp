@@ -1,0 +1,351 @@
+#include "components/lyric/lyric_view.h"
+
+#include "framework/ui/icon_button.h"
+#include "framework/ui/icons.h"
+#include "utils/common_util.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+constexpr int ScrollMs = 350;
+constexpr int BrowseTimeoutMs = 3000;
+constexpr qreal DragThreshold = 4;
+constexpr qreal FadeShare = 0.2; // the masks reach 20 % of the height from either edge
+constexpr int TextFlags = Qt::TextWordWrap;
+
+qreal textHeight(const QFont &font, qreal width, const QString &text)
+{
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), TextFlags, text).height();
+}
+} // namespace
+
+LyricView::LyricView(QWidget *parent)
+    : QWidget(parent)
+    , m_model(LyricModel::build(QString(), QString()))
+    , m_scroll(new QVariantAnimation(this))
+    , m_selectionBar(new QWidget(this))
+    , m_selectionTime(new QLabel(m_selectionBar))
+    , m_seekButton(new IconButton(Icons::playArrow, QStringLiteral("从这里播放"), 22, m_selectionBar))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    m_scroll->setDuration(ScrollMs);
+    m_scroll->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_offset = value.toReal();
+        update();
+    });
+    m_browseTimeout.setSingleShot(true);
+    m_browseTimeout.setInterval(BrowseTimeoutMs);
+    connect(&m_browseTimeout, &QTimer::timeout, this, &LyricView::endBrowsing);
+
+    m_selectionTime->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.8); font-size: 12px;"));
+    auto *rule = new QFrame(m_selectionBar);
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.35);"));
+    m_seekButton->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255,255,255,0.85); border: none; }"));
+    auto *row = new QHBoxLayout(m_selectionBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_selectionTime);
+    row->addWidget(rule, 1);
+    row->addWidget(m_seekButton);
+    m_selectionBar->hide();
+    connect(m_seekButton, &QToolButton::clicked, this, [this] {
+        if (m_model->isTimed() && m_selected >= 0 && m_selected < m_model->lines().size())
+            Q_EMIT seekRequested(m_model->lines().at(m_selected).timeMs);
+        endBrowsing();
+    });
+    updateAccessibleName();
+}
+
+void LyricView::setModel(LyricModelPtr model)
+{
+    m_model = model ? std::move(model) : LyricModel::build(QString(), QString());
+    m_playing = -1;
+    m_browsing = false;
+    m_selectionBar->hide();
+    relayout();
+    follow(false);
+}
+
+void LyricView::setLyricUi(const MyLyricUi &ui)
+{
+    m_ui = ui;
+    relayout();
+    follow(false);
+}
+
+void LyricView::setPosition(qint64 positionMs)
+{
+    const int line = m_model->lineAt(positionMs);
+    if (line == m_playing)
+        return;
+    m_playing = line;
+    updateAccessibleName();
+    follow(true);
+    update();
+}
+
+void LyricView::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    updateAccessibleName();
+    update();
+}
+
+void LyricView::setInset(int pixels)
+{
+    m_inset = pixels;
+    relayout();
+}
+
+void LyricView::relayout()
+{
+    const QList<LyricLine> &lines = m_model->lines();
+    const qreal width = std::max(20, this->width() - 2 * m_inset);
+    // Every line is measured in the larger of its two styles, so the playing line never overlaps.
+    const auto larger = [](const MyLyricUi::TextStyle &a, const MyLyricUi::TextStyle &b) {
+        return a.font.pixelSize() >= b.font.pixelSize() ? a.font : b.font;
+    };
+    const QFont mainFont = larger(m_ui.getPlayingMainTextStyle(), m_ui.getOtherMainTextStyle());
+    const QFont extFont = larger(m_ui.getPlayingExtTextStyle(), m_ui.getOtherExtTextStyle());
+    m_tops.resize(lines.size());
+    m_heights.resize(lines.size());
+    qreal y = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LyricLine &line = lines.at(i);
+        qreal height = textHeight(mainFont, width, line.main.isEmpty() ? QStringLiteral(" ") : line.main);
+        if (!line.translation.isEmpty())
+            height += m_ui.getInlineSpace() + textHeight(extFont, width, line.translation);
+        m_tops[i] = y;
+        m_heights[i] = height;
+        y += height + m_ui.getLineSpace();
+    }
+    update();
+}
+
+qreal LyricView::anchorY() const
+{
+    return height() * m_ui.getPlayingLineBias();
+}
+
+qreal LyricView::offsetFor(int line) const
+{
+    if (m_tops.isEmpty())
+        return 0;
+    line = std::clamp(line, 0, int(m_tops.size()) - 1);
+    return m_tops.at(line) + m_heights.at(line) / 2 - anchorY();
+}
+
+qreal LyricView::lineCentre(int index) const
+{
+    return m_tops.value(index) + m_heights.value(index) / 2 - m_offset;
+}
+
+void LyricView::scrollTo(qreal offset, bool animate)
+{
+    m_scroll->stop();
+    if (!animate || !isVisible()) {
+        m_offset = offset;
+        update();
+        return;
+    }
+    m_scroll->setStartValue(m_offset);
+    m_scroll->setEndValue(offset);
+    m_scroll->start();
+}
+
+void LyricView::follow(bool animate)
+{
+    if (!m_browsing)
+        scrollTo(offsetFor(std::max(m_playing, 0)), animate);
+}
+
+void LyricView::browseTo(qreal offset)
+{
+    if (m_tops.isEmpty())
+        return;
+    m_scroll->stop();
+    m_offset = std::clamp(offset, offsetFor(0), offsetFor(int(m_tops.size()) - 1));
+    m_browsing = true;
+    // The selected line is the one whose centre is nearest the anchor.
+    const qreal anchor = m_offset + anchorY();
+    int nearest = 0;
+    for (int i = 0; i < m_tops.size(); ++i) {
+        if (std::abs(m_tops.at(i) + m_heights.at(i) / 2 - anchor)
+            < std::abs(m_tops.at(nearest) + m_heights.at(nearest) / 2 - anchor))
+            nearest = i;
+    }
+    m_selected = nearest;
+    placeSelectionBar();
+    m_browseTimeout.start();
+    update();
+}
+
+void LyricView::selectLine(int line)
+{
+    if (m_tops.isEmpty())
+        return;
+    line = std::clamp(line, 0, int(m_tops.size()) - 1);
+    browseTo(offsetFor(line));
+}
+
+void LyricView::endBrowsing()
+{
+    m_browseTimeout.stop();
+    if (!m_browsing)
+        return;
+    m_browsing = false;
+    m_selected = -1;
+    m_selectionBar->hide();
+    follow(true);
+}
+
+void LyricView::placeSelectionBar()
+{
+    if (!m_model->isTimed() || m_selected < 0) {
+        m_selectionBar->hide();
+        return;
+    }
+    const qint64 time = m_model->lines().at(m_selected).timeMs;
+    m_selectionTime->setText(CommonUtil::millisecondsConvertToTimeString(QString::number(time)));
+    m_seekButton->setAccessibleDescription(m_selectionTime->text());
+    const int barHeight = 30;
+    m_selectionBar->setGeometry(m_inset, int(anchorY()) - barHeight / 2, width() - 2 * m_inset, barHeight);
+    m_selectionBar->show();
+    m_selectionBar->raise();
+}
+
+void LyricView::updateAccessibleName()
+{
+    const QList<LyricLine> &lines = m_model->lines();
+    QString name;
+    if (lines.isEmpty())
+        name = m_emptyText;
+    else if (m_playing >= 0 && m_playing < lines.size())
+        name = (lines.at(m_playing).main + u' ' + lines.at(m_playing).translation).trimmed();
+    else
+        name = lines.first().main;
+    setAccessibleName(name.isEmpty() ? QStringLiteral("歌词") : name);
+}
+
+qreal LyricView::edgeOpacity(qreal y) const
+{
+    const qreal band = height() * FadeShare;
+    if (band <= 0)
+        return 1;
+    return std::clamp(std::min(y, height() - y) / band, 0.0, 1.0);
+}
+
+void LyricView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QList<LyricLine> &lines = m_model->lines();
+    const Qt::Alignment align = m_ui.getLyricHorizontalAlign();
+    const qreal width = std::max(20, this->width() - 2 * m_inset);
+    if (lines.isEmpty()) {
+        const MyLyricUi::TextStyle style = m_ui.getOtherMainTextStyle();
+        painter.setFont(style.font);
+        painter.setPen(style.color);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+        return;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qreal top = m_tops.at(i) - m_offset;
+        if (top + m_heights.at(i) < 0)
+            continue;
+        if (top > height())
+            break;
+        const bool playing = i == m_playing || (m_browsing && i == m_selected);
+        const MyLyricUi::TextStyle main = playing ? m_ui.getPlayingMainTextStyle() : m_ui.getOtherMainTextStyle();
+        const MyLyricUi::TextStyle ext = playing ? m_ui.getPlayingExtTextStyle() : m_ui.getOtherExtTextStyle();
+        painter.setOpacity(edgeOpacity(top + m_heights.at(i) / 2));
+        painter.setFont(main.font);
+        painter.setPen(main.color);
+        QRectF box(m_inset, top, width, m_heights.at(i));
+        const QRectF drawn = painter.boundingRect(box, int(align) | TextFlags, lines.at(i).main);
+        painter.drawText(box, int(align) | TextFlags, lines.at(i).main);
+        if (lines.at(i).translation.isEmpty())
+            continue;
+        painter.setFont(ext.font);
+        painter.setPen(ext.color);
+        box.setTop(top + (lines.at(i).main.isEmpty() ? QFontMetricsF(main.font).height() : drawn.height())
+                   + m_ui.getInlineSpace());
+        painter.drawText(box, int(align) | TextFlags, lines.at(i).translation);
+    }
+}
+
+void LyricView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+    if (m_browsing)
+        browseTo(m_offset);
+    else
+        follow(false);
+}
+
+void LyricView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressed = true;
+    m_pressY = event->position().y();
+    m_pressOffset = m_offset;
+}
+
+void LyricView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    const qreal moved = event->position().y() - m_pressY;
+    if (m_browsing || std::abs(moved) > DragThreshold)
+        browseTo(m_pressOffset - moved);
+}
+
+void LyricView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void LyricView::wheelEvent(QWheelEvent *event)
+{
+    browseTo(m_offset - event->angleDelta().y() / 2.0);
+    event->accept();
+}
+
+void LyricView::keyPressEvent(QKeyEvent *event)
+{
+    const int from = m_browsing ? m_selected : std::max(m_playing, 0);
+    switch (event->key()) {
+    case Qt::Key_Up:
+        selectLine(from - 1);
+        break;
+    case Qt::Key_Down:
+        selectLine(from + 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_browsing)
+            m_seekButton->click();
+        break;
+    case Qt::Key_Escape:
+        if (!m_browsing)
+            return QWidget::keyPressEvent(event);
+        endBrowsing();
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+}

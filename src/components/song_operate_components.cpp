@@ -1,0 +1,49 @@
+#include "components/song_operate_components.h"
+
+#include "components/collection_operate_components.h"
+#include "framework/registry.h"
+#include "pages/home/home_controller.h"
+#include "utils/toast_util.h"
+
+#include <QMenu>
+
+QList<SongOperateComponent::RowAction> SongOperateComponent::rowActions(const Row &row)
+{
+    return {
+        {QStringLiteral("播放"), row.play},
+        {QStringLiteral("下一首播放"),
+         [playNext = row.playNext] {
+             playNext();
+             ToastUtil::showSuccessMessage(QStringLiteral("已加入下一首播放"));
+         }},
+        {QStringLiteral("添加到歌单"),
+         [song = row.song] {
+             auto *collections = framework::registry().find<CollectionOperateComponents>();
+             auto *home = framework::registry().find<HomeController>();
+             if (collections && home)
+                 collections->showSongRelationCollectionModal(home->innerContext, song);
+         }},
+        {QStringLiteral("删除歌曲"),
+         [this, row] { Q_EMIT deleteRequested(row.index, row.song.songId, row.song.songName, row.route, row.pageTag); }},
+    };
+}
+
+int SongOperateComponent::menuTop(int pointerY, int windowHeight)
+{
+    return pointerY + MenuHeight > windowHeight ? windowHeight - MenuHeight : pointerY;
+}
+
+void SongOperateComponent::showRowMenu(QWidget *page, const QPoint &globalPos, const Row &row)
+{
+    if (m_menu)
+        m_menu->close();
+    m_menu = new QMenu(page);
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->setFixedWidth(MenuWidth);
+    for (const RowAction &action : rowActions(row))
+        m_menu->addAction(action.text, m_menu, action.run);
+    QWidget *top = page->window();
+    QPoint local = top->mapFromGlobal(globalPos);
+    local.setY(menuTop(local.y(), top->height()));
+    m_menu->popup(top->mapToGlobal(local));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "framework/controller.h"
+#include "models/song.h"
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+// The menu of a song row on the library and playlist pages. Each entry is one RowAction, so a
+// further entry is one more item of rowActions().
+class SongOperateComponent : public framework::Controller
+{
+    Q_OBJECT
+public:
+    // The row a menu was opened on: its position, its song, the page's route and tag, and how the
+    // page plays it or queues it next.
+    struct Row
+    {
+        int index = -1;
+        Song song;
+        QString route;
+        QString pageTag;
+        std::function<void()> play;
+        std::function<void()> playNext;
+    };
+
+    struct RowAction
+    {
+        QString text;
+        std::function<void()> run;
+    };
+
+    static constexpr int MenuWidth = 150;
+    // How far above the window's bottom edge the menu starts at least.
+    static constexpr int MenuHeight = 140;
+
+    using Controller::Controller;
+
+    // "播放", "下一首播放", "添加到歌单", "删除歌曲".
+    QList<RowAction> rowActions(const Row &row);
+    // Opens the row menu at the pointer, moved up to stay in the window; one menu at a time.
+    void showRowMenu(QWidget *page, const QPoint &globalPos, const Row &row);
+    // The top of the menu for a pointer at `pointerY` in a window `windowHeight` high.
+    static int menuTop(int pointerY, int windowHeight);
+
+Q_SIGNALS:
+    // "删除歌曲" was chosen; the song deletion answers it.
+    void deleteRequested(int index, const QString &songId, const QString &songName, const QString &route,
+                         const QString &pageTag);
+
+private:
+    QPointer<QMenu> m_menu;
+};

@@ -1,0 +1,99 @@
+#include "pages/playDetail/detail_lyric_area.h"
+
+#include "components/lyric/lyric_view.h"
+#include "utils/play_util.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString RefreshText = QStringLiteral("暂无外置歌词，点我刷新");
+constexpr int Inset = 10;
+} // namespace
+
+DetailLyricArea::DetailLyricArea(PlayUtil *playUtil, QWidget *parent)
+    : QWidget(parent)
+    , m_playUtil(playUtil)
+    , m_stack(new QStackedWidget(this))
+    , m_placeholder(new QPushButton(m_stack))
+    , m_view(new LyricView(m_stack))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_placeholder->setFlat(true);
+    m_placeholder->setCursor(Qt::PointingHandCursor);
+    m_placeholder->setGraphicsEffect(new QGraphicsOpacityEffect(m_placeholder));
+    m_stack->addWidget(m_placeholder);
+    m_stack->addWidget(m_view);
+    m_view->setInset(Inset);
+    m_view->setEmptyText(QStringLiteral("暂无歌词"));
+
+    connect(m_placeholder, &QPushButton::clicked, this, [this] {
+        if (m_playUtil && m_placeholder->text() == RefreshText)
+            m_playUtil->refreshCurrentExternalLyric();
+    });
+    connect(m_view, &LyricView::seekRequested, this, [this](qint64 ms) {
+        if (m_playUtil)
+            m_playUtil->seek(ms);
+    });
+    framework::observe(playUtil->lyricModel, m_view, [this](const LyricModelPtr &model) {
+        m_view->setModel(model);
+        m_view->setPosition(m_playUtil->position());
+    });
+    framework::observe(playUtil->lyricUi, this, [this](const MyLyricUi &ui) {
+        m_view->setLyricUi(ui);
+        const MyLyricUi::TextStyle style = ui.getOtherMainTextStyle();
+        m_placeholder->setFont(style.font);
+        m_placeholder->setStyleSheet(QStringLiteral("QPushButton { border: none; color: rgba(255,255,255,%1); }")
+                                         .arg(style.color.alphaF()));
+    });
+    framework::observe(playUtil->position, m_view, [this](qint64 ms) { m_view->setPosition(ms); });
+    for (const framework::ObservableBase *value :
+         std::initializer_list<const framework::ObservableBase *>{&playUtil->lyricFrom, &playUtil->internalLyricLoading,
+          &playUtil->internalLyric, &playUtil->externalLyricLoading, &playUtil->externalLyric})
+        connect(value, &framework::ObservableBase::changed, this, &DetailLyricArea::showState);
+    showState();
+}
+
+bool DetailLyricArea::showsLyric() const
+{
+    return m_stack->currentWidget() == m_view;
+}
+
+void DetailLyricArea::showState()
+{
+    const PlayUtil &p = *m_playUtil;
+    if (p.lyricFrom() == 1) {
+        if (p.internalLyricLoading())
+            return showPlaceholder(QStringLiteral("内置歌词解析中"), 500, false);
+        if (p.internalLyric().isEmpty())
+            return showPlaceholder(QStringLiteral("暂无内置歌词"), 500, false);
+    } else {
+        if (p.externalLyricLoading())
+            return showPlaceholder(QStringLiteral("外置歌词查找中"), 1000, false);
+        if (p.externalLyric().isEmpty())
+            return showPlaceholder(RefreshText, 1000, true);
+    }
+    m_stack->setCurrentWidget(m_view);
+}
+
+void DetailLyricArea::showPlaceholder(const QString &text, int fadeMs, bool refreshes)
+{
+    const bool changed = m_stack->currentWidget() != m_placeholder || m_placeholder->text() != text;
+    m_placeholder->setText(text);
+    m_placeholder->setAccessibleName(text);
+    m_placeholder->setFocusPolicy(refreshes ? Qt::StrongFocus : Qt::NoFocus);
+    m_placeholder->setCursor(refreshes ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_stack->setCurrentWidget(m_placeholder);
+    if (!changed)
+        return;
+    auto *fade = new QPropertyAnimation(m_placeholder->graphicsEffect(), "opacity", m_placeholder);
+    fade->setDuration(fadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}

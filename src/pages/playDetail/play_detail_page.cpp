@@ -1,0 +1,389 @@
+#include "pages/playDetail/play_detail_page.h"
+
+#include "app/window_operations.h"
+#include "common/cover_art.h"
+#include "components/loading_bars.h"
+#include "components/play/play_progress_bar.h"
+#include "components/play/volume_popover.h"
+#include "components/window_buttons.h"
+#include "framework/navigation.h"
+#include "framework/registry.h"
+#include "framework/ui/drag_area.h"
+#include "framework/ui/icon_button.h"
+#include "framework/ui/icons.h"
+#include "framework/ui/theme_manager.h"
+#include "pages/playDetail/detail_cover.h"
+#include "pages/playDetail/detail_lyric_area.h"
+#include "pages/playDetail/detail_side_panel.h"
+#include "pages/playDetail/lyric_settings_sheet.h"
+#include "platform/logger.h"
+#include "utils/common_util.h"
+#include "utils/db/collection_db_operator.h"
+#include "utils/db/song_collection_db_operator.h"
+#include "utils/db/song_db_operator.h"
+#include "utils/play_util.h"
+#include "utils/toast_util.h"
+
+#include <QCoroFuture>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QtConcurrent>
+
+namespace {
+const Logger s_log("PlayDetailPage");
+constexpr int CoverDecodeSide = 720;
+const QString LightButton = QStringLiteral("QToolButton, QPushButton { color: rgba(255,255,255,0.8); border: none; }"
+                                           "QToolButton:hover, QPushButton:hover { color: white; }");
+
+// The last cover made ready: reopening the page or replaying the song never blurs it again.
+struct PreparedCover
+{
+    QString path;
+    CoverArt art;
+};
+PreparedCover &lastCover()
+{
+    static PreparedCover cover;
+    return cover;
+}
+} // namespace
+
+PlayDetailPage::PlayDetailPage(QWidget *parent)
+    : PlayDetailPage(framework::registry().find<PlayUtil>(), parent)
+{
+}
+
+PlayDetailPage::PlayDetailPage(PlayUtil *playUtil, QWidget *parent)
+    : QWidget(parent)
+    , m_playUtil(playUtil)
+    , m_backdropFade(new QVariantAnimation(this))
+{
+    s_log.fine(QStringLiteral("PlayDetailPage重新build了"));
+    setObjectName(QStringLiteral("playDetailPage"));
+    setAccessibleName(QStringLiteral("播放详情"));
+    setStyleSheet(LightButton);
+    m_backdropFade->setDuration(800);
+    m_backdropFade->setStartValue(0.0);
+    m_backdropFade->setEndValue(1.0);
+    connect(m_backdropFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_backdropOpacity = value.toReal();
+        update();
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(titleBar());
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(40, 0, 40, 0);
+    body->addWidget(leftColumn(), 1, Qt::AlignCenter);
+    m_lyricArea = new DetailLyricArea(playUtil, this);
+    body->addWidget(m_lyricArea, 1, Qt::AlignVCenter);
+    layout->addLayout(body, 1);
+    layout->addWidget(bottomRow());
+
+    // The lyric area fades in as the page opens; the effect goes once it is done, so scrolling
+    // lyrics never paint through an off-screen layer.
+    auto *fade = new QGraphicsOpacityEffect(m_lyricArea);
+    m_lyricArea->setGraphicsEffect(fade);
+    auto *fadeIn = new QPropertyAnimation(fade, "opacity", m_lyricArea);
+    fadeIn->setDuration(600);
+    fadeIn->setStartValue(0.0);
+    fadeIn->setEndValue(1.0);
+    connect(fadeIn, &QPropertyAnimation::finished, m_lyricArea, [this] { m_lyricArea->setGraphicsEffect(nullptr); });
+    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+
+    connect(&playUtil->songImg, &framework::ObservableBase::changed, this, [this] { showCover(m_playUtil->songImg()); });
+}
+
+void PlayDetailPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The cover is made ready once the page has its size, so the backdrop is scaled once.
+    if (!m_coverRequested) {
+        m_coverRequested = true;
+        showCover(m_playUtil->songImg());
+    }
+}
+
+QToolButton *PlayDetailPage::iconButton(const QString &glyph, const QString &name, int size)
+{
+    return new IconButton(glyph, name, size, this);
+}
+
+QWidget *PlayDetailPage::titleBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setFixedHeight(60);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 12, 0);
+    auto *down = iconButton(Icons::arrowDown, QStringLiteral("收起"), 30);
+    connect(down, &QToolButton::clicked, this, [] { framework::Navigation::back(); });
+    auto *name = new QLabel(QStringLiteral("Lumora音乐"), bar);
+    name->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 15px;"));
+    row->addWidget(down);
+    row->addWidget(name);
+    row->addWidget(WindowOperations::makeDragArea(bar), 1);
+    row->addWidget(new WindowButtons(bar, QColor(255, 255, 255, 200)));
+    return bar;
+}
+
+QWidget *PlayDetailPage::leftColumn()
+{
+    auto *column = new QWidget(this);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    m_cover = new DetailCover(column);
+    layout->addWidget(m_cover, 0, Qt::AlignHCenter);
+
+    m_titleRow = new QWidget(column);
+    auto *row = new QHBoxLayout(m_titleRow);
+    row->setContentsMargins(12, 0, 12, 0);
+    m_title = new QLabel(m_titleRow);
+    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 17px;"));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_favourite = iconButton(Icons::favoriteBorder, QStringLiteral("收藏"), 24);
+    m_favourite->setContextMenuPolicy(Qt::CustomContextMenu);
+    row->addWidget(m_title, 1);
+    row->addWidget(m_favourite);
+    layout->addWidget(m_titleRow, 0, Qt::AlignHCenter);
+
+    m_progress = new PlayProgressBar(m_playUtil, PlayProgressBar::Look::Detail, column);
+    layout->addWidget(m_progress, 0, Qt::AlignHCenter);
+
+    const auto showTitle = [this] {
+        const QString text = m_playUtil->songTitle() + QStringLiteral(" - ") + m_playUtil->songArtist();
+        m_title->setAccessibleName(text);
+        m_title->setText(m_title->fontMetrics().elidedText(text, Qt::ElideRight, std::max(m_title->width(), 80)));
+    };
+    framework::observe(m_playUtil->songTitle, m_title, [showTitle](const QString &) { showTitle(); });
+    framework::observe(m_playUtil->songArtist, m_title, [showTitle](const QString &) { showTitle(); });
+    m_title->installEventFilter(this);
+    framework::observe(m_playUtil->isFavorite, m_favourite, [this](bool favourite) {
+        m_favourite->setText(favourite ? Icons::favorite : Icons::favoriteBorder);
+        m_favourite->setStyleSheet(favourite ? QStringLiteral("QToolButton { color: #e53935; border: none; }")
+                                             : QString());
+        m_favourite->setAccessibleName(favourite ? QStringLiteral("取消收藏") : QStringLiteral("收藏"));
+    });
+    connect(m_favourite, &QToolButton::clicked, this, &PlayDetailPage::toggleFavourite);
+    connect(m_favourite, &QToolButton::customContextMenuRequested, this, &PlayDetailPage::favouriteChoiceRequested);
+    return column;
+}
+
+QWidget *PlayDetailPage::bottomRow()
+{
+    auto *row = new QWidget(this);
+    row->setFixedHeight(80);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(30, 0, 30, 10);
+    layout->addWidget(infoPart(), 1);
+    layout->addWidget(controlPart(), 1);
+    layout->addWidget(sidePart(), 1);
+    return row;
+}
+
+QWidget *PlayDetailPage::infoPart()
+{
+    auto *part = new QWidget(this);
+    auto *row = new QHBoxLayout(part);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *icon = glyphPicture(Icons::info, 14, QColor(255, 255, 255, 115), part);
+    auto *text = new QLabel(part);
+    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.45); font-size: 11px;"));
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    const auto showInfo = [this, text] {
+        text->setText(CommonUtil::readableSize(m_playUtil->fileSize()) + QStringLiteral(" · ")
+                      + m_playUtil->fileExtension().toUpper() + QStringLiteral(" · ")
+                      + m_playUtil->createTime().left(10));
+    };
+    for (const framework::ObservableBase *value :
+         std::initializer_list<const framework::ObservableBase *>{&m_playUtil->fileSize, &m_playUtil->fileExtension,
+          &m_playUtil->createTime})
+        connect(value, &framework::ObservableBase::changed, text, showInfo);
+    showInfo();
+    return part;
+}
+
+QWidget *PlayDetailPage::controlPart()
+{
+    auto *part = new QWidget(this);
+    auto *row = new QHBoxLayout(part);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *mode = iconButton(Icons::repeat, QStringLiteral("播放模式"), 23);
+    auto *previous = iconButton(Icons::skipPrevious, QStringLiteral("上一首"), 30);
+    auto *play = iconButton(Icons::playCircle, QStringLiteral("播放"), 46);
+    auto *playSlot = new QStackedWidget(part);
+    playSlot->setFixedSize(52, 52);
+    playSlot->addWidget(play);
+    playSlot->addWidget(new LoadingBars(QColor(255, 255, 255, 200), 30, playSlot));
+    auto *next = iconButton(Icons::skipNext, QStringLiteral("下一首"), 30);
+    auto *add = iconButton(Icons::playlistAdd, QStringLiteral("添加到歌单"), 23);
+    row->addStretch();
+    for (QWidget *w : std::initializer_list<QWidget *>{mode, previous, playSlot, next, add})
+        row->addWidget(w);
+    row->addStretch();
+
+    framework::observe(m_playUtil->playMode, mode, [mode](qint64 value) {
+        mode->setText(value == 1 ? Icons::repeat : value == 2 ? Icons::repeatOne : Icons::shuffle);
+    });
+    framework::observe(m_playUtil->isBuffering, playSlot, [playSlot](bool b) { playSlot->setCurrentIndex(b ? 1 : 0); });
+    framework::observe(m_playUtil->isPlaying, play, [play](bool playing) {
+        play->setText(playing ? Icons::pauseCircle : Icons::playCircle);
+        play->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+    });
+    connect(mode, &QToolButton::clicked, this, [this] { m_playUtil->cyclePlayMode(); });
+    connect(previous, &QToolButton::clicked, this, [this] { m_playUtil->previousSong(); });
+    connect(play, &QToolButton::clicked, this, [this] { m_playUtil->playOrPause(); });
+    connect(next, &QToolButton::clicked, this, [this] { m_playUtil->nextSong(); });
+    connect(add, &QToolButton::clicked, this, &PlayDetailPage::addToPlaylistRequested);
+    return part;
+}
+
+QWidget *PlayDetailPage::sidePart()
+{
+    auto *part = new QWidget(this);
+    auto *row = new QHBoxLayout(part);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    m_lyricSheet = new QPushButton(QStringLiteral("词"), part);
+    m_lyricSheet->setAccessibleName(QStringLiteral("歌词来源和样式"));
+    m_lyricSheet->setCursor(Qt::PointingHandCursor);
+    m_lyricSheet->setStyleSheet(QStringLiteral("font-size: 18px;"));
+    auto *volume = iconButton(Icons::volumeUp, QStringLiteral("音量"), 23);
+    m_playList = iconButton(Icons::queueMusic, QStringLiteral("播放列表"), 23);
+    row->addWidget(m_lyricSheet);
+    row->addWidget(volume);
+    row->addWidget(m_playList);
+    connect(m_lyricSheet, &QPushButton::clicked, this, &PlayDetailPage::showLyricFrom);
+    connect(volume, &QToolButton::clicked, this,
+            [this, volume] { VolumePopover::openAt(m_playUtil, volume, QStringLiteral("rgba(30, 30, 34, 0.85)")); });
+    connect(m_playList, &QToolButton::clicked, this, &PlayDetailPage::showPlayList);
+    return part;
+}
+
+void PlayDetailPage::showLyricFrom()
+{
+    new DetailSidePanel(new LyricSettingsSheet(m_playUtil), this);
+}
+
+void PlayDetailPage::showPlayList()
+{
+    new DetailSidePanel(new DetailPlayList(m_playUtil), this);
+}
+
+void PlayDetailPage::toggleFavourite()
+{
+    // Until the playlist component offers its favourites action, the heart adds the song to or
+    // removes it from the favourites playlist in the database itself.
+    const QString songId = m_playUtil->currentSongId();
+    if (songId.isEmpty())
+        return;
+    try {
+        const std::optional<Collection> favourites = CollectionDbOperator::getFavoriteCollectionFromDb();
+        if (!favourites || !favourites->id) {
+            ToastUtil::showErrorMessage(QStringLiteral("暂无收藏歌单"));
+            return;
+        }
+        if (SongCollectionDbOperator::judgeSongIsFavorite(songId, *favourites->id)) {
+            SongCollectionDbOperator::deleteSongRelationCollectionFromDb(songId, *favourites->id);
+        } else {
+            if (!SongDbOperator::getSongBySongIdFromDb(songId))
+                SongDbOperator::insert(m_playUtil->currentSong().toRowValues());
+            SongCollectionDbOperator::insertSongRelationCollectionFromDb(songId, *favourites->id);
+        }
+    } catch (const std::exception &error) {
+        s_log.warning(QStringLiteral("收藏失败：") + QString::fromUtf8(error.what()));
+        ToastUtil::showErrorMessage(QStringLiteral("收藏失败"));
+    }
+    m_playUtil->judgeIsFavoriteOfCurrentSong();
+}
+
+QCoro::Task<> PlayDetailPage::showCover(QString path)
+{
+    const QPointer<PlayDetailPage> self(this);
+    PreparedCover &last = lastCover();
+    if (last.path != path || path.isEmpty()) {
+        QFuture<CoverArt> preparing = QtConcurrent::run([path] { return CoverArt::prepare(path, CoverDecodeSide); });
+        CoverArt art = co_await preparing;
+        if (!self || m_playUtil->songImg() != path)
+            co_return;
+        last = {path, std::move(art)};
+    }
+    m_backdrop = last.art.backdrop;
+    auto scaling = scaleBackdrop();
+    co_await std::move(scaling);
+    if (!self || m_playUtil->songImg() != path)
+        co_return;
+    m_cover->setImage(last.art.cover);
+    m_backdropFade->start();
+}
+
+QCoro::Task<> PlayDetailPage::scaleBackdrop()
+{
+    // The backdrop covers the page, centred; it is scaled on a worker once per size, never while
+    // painting.
+    const QPointer<PlayDetailPage> self(this);
+    const quint64 serial = ++m_backdropSerial;
+    const QImage small = m_backdrop;
+    const QSize target = size() * devicePixelRatioF();
+    QImage scaled;
+    if (!small.isNull() && !target.isEmpty()) {
+        QFuture<QImage> scaling = QtConcurrent::run(
+            [small, target] { return small.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation); });
+        scaled = co_await scaling;
+    }
+    if (!self || serial != m_backdropSerial)
+        co_return;
+    m_backdropScaled = QPixmap::fromImage(scaled);
+    m_backdropScaled.setDevicePixelRatio(devicePixelRatioF());
+    update();
+}
+
+void PlayDetailPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int side = height() / 2;
+    m_cover->setFixedSize(side + 24, side + 24);
+    m_titleRow->setFixedWidth(side);
+    m_progress->setFixedWidth(side);
+    m_lyricArea->setFixedHeight(int(height() * 0.75));
+    scaleBackdrop();
+}
+
+bool PlayDetailPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && event->type() == QEvent::Resize)
+        m_title->setText(m_title->fontMetrics().elidedText(m_title->accessibleName(), Qt::ElideRight, m_title->width()));
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlayDetailPage::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.fillRect(rect(), ThemeManager::instance().primary());
+    if (!m_backdropScaled.isNull()) {
+        painter.setOpacity(m_backdropOpacity);
+        const QSizeF shown = m_backdropScaled.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_backdropScaled);
+        painter.setOpacity(1);
+        painter.fillRect(rect(), QColor(0, 0, 0, 40));
+    }
+    if (!m_playUtil->songImg().isEmpty()) {
+        QLinearGradient darken(0, 0, width(), 0);
+        darken.setColorAt(0, Qt::transparent);
+        darken.setColorAt(1, QColor(0, 0, 0, 128));
+        painter.fillRect(rect(), darken);
+    }
+}

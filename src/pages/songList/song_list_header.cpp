@@ -1,0 +1,219 @@
+#include "pages/songList/song_list_header.h"
+
+#include "framework/ui/icon_button.h"
+#include "framework/ui/icons.h"
+#include "framework/ui/theme_manager.h"
+#include "pages/songList/song_list_controller.h"
+#include "utils/toast_util.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int CoverSide = 170;
+constexpr int MaxSearchLength = 20;
+
+QToolButton *iconButton(const QString &glyph, const QString &name, QWidget *parent)
+{
+    return new IconButton(glyph, name, 20, parent);
+}
+
+// The cover placeholder: the primary colour fading in from the top left, with a music-queue icon.
+QPixmap placeholderCover()
+{
+    const QColor primary = ThemeManager::instance().primary();
+    QPixmap pixmap(CoverSide, CoverSide);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, CoverSide, CoverSide);
+    QColor half = primary;
+    half.setAlphaF(0.5);
+    gradient.setColorAt(0, half);
+    gradient.setColorAt(1, primary);
+    painter.setBrush(gradient);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(pixmap.rect(), 10, 10);
+    painter.setPen(Qt::white);
+    painter.setFont(Icons::font(70));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, Icons::queueMusic);
+    return pixmap;
+}
+} // namespace
+
+SongListHeader::SongListHeader(SongListController *controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 8);
+    column->addWidget(backBar());
+    auto *row = new QHBoxLayout;
+    row->setSpacing(20);
+    row->addWidget(cover());
+    auto *right = new QVBoxLayout;
+    right->addWidget(texts());
+    right->addStretch(1);
+    right->addWidget(actions());
+    row->addLayout(right, 1);
+    column->addLayout(row);
+}
+
+QWidget *SongListHeader::backBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setFixedHeight(40);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *back = new QPushButton(Icons::arrowBack + QStringLiteral(" 返回"), bar);
+    back->setAccessibleName(QStringLiteral("返回"));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; background: #f0f0f0;"
+                                       " padding: 4px 10px; font-weight: bold; color: %1; }")
+                            .arg(ThemeManager::instance().primary().name()));
+    QFont font = Icons::font(14);
+    font.setFamilies(font.families() + QFont().families());
+    back->setFont(font);
+    connect(back, &QPushButton::clicked, this, &SongListHeader::backRequested);
+    row->addWidget(back);
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget *SongListHeader::cover()
+{
+    m_cover = new QLabel(this);
+    m_cover->setFixedSize(CoverSide, CoverSide);
+    m_cover->setAccessibleName(QStringLiteral("歌单封面"));
+    framework::observe(m_controller->coverPath, this, [this](const QString &path) {
+        const QPixmap picture(path);
+        m_cover->setPixmap(path.isEmpty() || picture.isNull()
+                               ? placeholderCover()
+                               : picture.scaled(CoverSide, CoverSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    });
+    return m_cover;
+}
+
+QWidget *SongListHeader::texts()
+{
+    auto *box = new QWidget(this);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *name = new QLabel(box);
+    name->setObjectName(QStringLiteral("collectionName"));
+    name->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold; color: #333;"));
+    name->setMinimumWidth(1);
+    auto *created = new QLabel(box);
+    auto *count = new QLabel(box);
+    count->setObjectName(QStringLiteral("songCount"));
+    for (QLabel *line : {created, count})
+        line->setStyleSheet(QStringLiteral("color: #888;"));
+    framework::observe(m_controller->collectionName, name, [name](const QString &text) {
+        name->setText(name->fontMetrics().elidedText(text, Qt::ElideRight, 420));
+        name->setAccessibleName(text);
+    });
+    framework::observe(m_controller->createDate, created,
+                       [created](const QString &day) { created->setText(QStringLiteral("创建于") + day); });
+    framework::observe(m_controller->songCount, count, [count](const QString &n) {
+        count->setText(QStringLiteral("当前共") + n + QStringLiteral("首音乐"));
+    });
+    column->addWidget(name);
+    column->addWidget(created);
+    column->addWidget(count);
+    return box;
+}
+
+QWidget *SongListHeader::actions()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *playAll = new QPushButton(QStringLiteral("开始播放"), bar);
+    playAll->setAccessibleName(QStringLiteral("开始播放"));
+    playAll->setCursor(Qt::PointingHandCursor);
+    playAll->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 15px; padding: 6px 16px;"
+                                          " color: white; background: %1; }")
+                               .arg(ThemeManager::instance().primary().name()));
+    connect(playAll, &QPushButton::clicked, m_controller, &SongListController::playAll);
+    auto *refresh = iconButton(Icons::refresh, QStringLiteral("刷新"), bar);
+    connect(refresh, &QToolButton::clicked, m_controller, [controller = m_controller] {
+        controller->getData();
+        ToastUtil::showSuccessMessage(QStringLiteral("刷新成功"));
+    });
+    m_sort = new QPushButton(bar);
+    m_sort->setFlat(true);
+    m_sort->setCursor(Qt::PointingHandCursor);
+    framework::observe(m_controller->sortType, m_sort, [this](qint64 type) {
+        m_sort->setText(Icons::sort + QLatin1Char(' ') + SongListController::sortLabel(type));
+        m_sort->setAccessibleName(QStringLiteral("排序：") + SongListController::sortLabel(type));
+    });
+    QFont font = Icons::font(14);
+    font.setFamilies(font.families() + QFont().families());
+    m_sort->setFont(font);
+    connect(m_sort, &QPushButton::clicked, this, &SongListHeader::showSortMenu);
+    row->addWidget(playAll);
+    row->addWidget(refresh);
+    row->addStretch(1);
+    row->addWidget(searchControl());
+    row->addWidget(m_sort);
+    return bar;
+}
+
+QWidget *SongListHeader::searchControl()
+{
+    m_search = new QStackedWidget(this);
+    m_search->setFixedSize(150, 30);
+    auto *open = new QPushButton(QStringLiteral("搜索"), m_search);
+    open->setFlat(true);
+    open->setAccessibleName(QStringLiteral("搜索"));
+    open->setCursor(Qt::PointingHandCursor);
+    connect(open, &QPushButton::clicked, m_controller, &SongListController::openAndCloseSearch);
+    auto *fieldBox = new QWidget(m_search);
+    auto *row = new QHBoxLayout(fieldBox);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_searchField = new QLineEdit(fieldBox);
+    m_searchField->setPlaceholderText(QStringLiteral("搜索歌单内歌曲"));
+    m_searchField->setAccessibleName(QStringLiteral("搜索歌单内歌曲"));
+    m_searchField->setMaxLength(MaxSearchLength);
+    auto *close = iconButton(Icons::close, QStringLiteral("关闭搜索"), fieldBox);
+    connect(close, &QToolButton::clicked, m_controller, &SongListController::openAndCloseSearch);
+    connect(m_searchField, &QLineEdit::textEdited, m_controller, &SongListController::setSearchText);
+    row->addWidget(m_searchField, 1);
+    row->addWidget(close);
+    m_search->addWidget(open);
+    m_search->addWidget(fieldBox);
+    framework::observe(m_controller->isSearch, m_search, [this](bool searching) {
+        m_search->setCurrentIndex(searching ? 1 : 0);
+        if (searching) {
+            m_searchField->setFocus();
+        } else {
+            m_searchField->clear();
+        }
+    });
+    return m_search;
+}
+
+void SongListHeader::showSortMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFixedWidth(170);
+    for (qint64 type = 1; type <= 5; ++type) {
+        QAction *action = menu->addAction(SongListController::sortLabel(type), m_controller,
+                                          [controller = m_controller, type] { controller->changeSortType(type); });
+        if (type == m_controller->sortType()) {
+            QFont bold = menu->font();
+            bold.setBold(true);
+            action->setFont(bold);
+        }
+    }
+    menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));
+}

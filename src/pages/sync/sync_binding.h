@@ -1,0 +1,4 @@
+#pragma once
+
+// The binding of "/sync": one SyncController for the rest of the run.
+void syncBinding();
