@@ -57,7 +57,6 @@ inline const QString visibilityOff = QStringLiteral("\ue8f5");
 inline const QString chevronRight = QStringLiteral("\ue5cc");
 inline const QString settings = QStringLiteral("\ue8b8");
 inline const QString image = QStringLiteral("\ue3f4");
-inline const QString info = QStringLiteral("\ue88e");
 inline const QString article = QStringLiteral("\ue873");
 inline const QString keyboard = QStringLiteral("\ue312");
 } // namespace Icons
