@@ -10,6 +10,7 @@ PACKAGES=(
   libmpv-dev libtag1-dev libbz2-dev libicu-dev
   libsecret-1-dev gnome-keyring libsecret-tools python3-dbus
   libxcb-keysyms1-dev libx11-dev
+  qt6-translations-l10n desktop-file-utils appstream dbus
   fonts-material-design-icons-iconfont fonts-noto-cjk
   libcpp-httplib-dev libqrencode-dev libssl-dev nlohmann-json3-dev
   xvfb xauth xdotool ffmpeg flac sqlite3 curl python3

@@ -3,6 +3,7 @@
 #include "app/single_instance_guard.h"
 #include "app/window_operations.h"
 #include "framework/registry.h"
+#include "platform/hot_key_manager.h"
 #include "platform/logger.h"
 #include "platform/settings_store.h"
 #include "service/play_service.h"
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
         return 0;
     QObject::connect(&guard, &SingleInstanceGuard::argumentsReceived, &app, [] { WindowOperations::bringToFront(); });
 
+    // Keys of an earlier registration are dropped before the engine registers its own.
+    HotKeyManager::instance().unregisterAll();
     MainWindow *window = createApp();
     window->showWhenReady();
     // libmpv and the two hundred libraries it brings load after the first window, off this thread.

@@ -8,6 +8,22 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+// Qt's own texts (context menus, standard buttons and dialogs) in Chinese, like the program's.
+void installQtTranslations()
+{
+    auto *translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+} // namespace
 
 const char *applicationTitle()
 {
@@ -17,6 +33,7 @@ const char *applicationTitle()
 MainWindow *createApp()
 {
     QApplication::setApplicationDisplayName(QString::fromUtf8(applicationTitle()));
+    installQtTranslations();
     // Pixel sizes keep every text at its size whatever the system's text scale says.
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(14);

@@ -1,8 +1,5 @@
 #include "platform/paths.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -25,9 +22,6 @@ QString Paths::cacheDir()
     const QString overridden = fromEnvironment("LUMORA_CACHE_DIR");
     if (!overridden.isEmpty())
         return overridden;
-    const QString besideExecutable = QCoreApplication::applicationDirPath() + QStringLiteral("/cache");
-    const QFileInfo dir(QCoreApplication::applicationDirPath());
-    if (dir.isWritable())
-        return besideExecutable;
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    // One cache per user: a folder beside the executable would be shared by every user of it.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lumora音乐");
 }

@@ -7,7 +7,7 @@
 namespace Paths {
 // The user's documents folder (LUMORA_DOCUMENTS_DIR overrides).
 QString documentsDir();
-// The folder "cache" beside the executable when it is writable, else the user's cache location
-// (LUMORA_CACHE_DIR overrides).
+// "Lumora音乐" in the user's XDG cache folder, ~/.cache/Lumora音乐 by default (LUMORA_CACHE_DIR
+// overrides, for a portable layout too).
 QString cacheDir();
 } // namespace Paths

@@ -15,3 +15,5 @@ QString RunConfig::driveApi() { return setting("LUMORA_DRIVE_API", BuildConfig::
 QString RunConfig::downloadPage() { return setting("LUMORA_DOWNLOAD_PAGE", BuildConfig::downloadPage); }
 QString RunConfig::contactCoolapk() { return QString::fromUtf8(BuildConfig::contactCoolapk); }
 QString RunConfig::contactQq() { return QString::fromUtf8(BuildConfig::contactQq); }
+QString RunConfig::contactWechat() { return QString::fromUtf8(BuildConfig::contactWechat); }
+QString RunConfig::contactJike() { return QString::fromUtf8(BuildConfig::contactJike); }

@@ -11,4 +11,6 @@ QString driveApi();
 QString downloadPage();
 QString contactCoolapk();
 QString contactQq();
+QString contactWechat();
+QString contactJike();
 } // namespace RunConfig

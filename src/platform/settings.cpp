@@ -7,11 +7,10 @@ namespace {
 const Logger s_log("SettingsStore");
 }
 
-QJsonObject Settings::defaultHotKey(const QString &keyCode, const QString &identifier)
+QJsonObject Settings::defaultHotKey(const QString &keyCode)
 {
     return QJsonObject{{QStringLiteral("keyCode"), keyCode},
                        {QStringLiteral("modifiers"), QJsonArray{QStringLiteral("control"), QStringLiteral("alt")}},
-                       {QStringLiteral("identifier"), identifier},
                        {QStringLiteral("scope"), QStringLiteral("system")}};
 }
 

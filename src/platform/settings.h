@@ -58,10 +58,11 @@ inline const SettingValue<qint64> lyricFontWeight{"lyricFontWeight", 1};
 inline const SettingValue<qint64> lyricDefaultFrom{"lyricDefaultFrom", 1};
 inline const SettingValue<qint64> sortTypeOfAllMusic{"sortTypeOfAllMusic", 1};
 inline const SettingValue<qint64> sortTypeOfSongList{"sortTypeOfSongList", 1};
-QJsonObject defaultHotKey(const QString &keyCode, const QString &identifier);
-inline const SettingValue<QJsonObject> previousSongHotKey{"previousSongHotKey", defaultHotKey(QStringLiteral("numpad1"), QStringLiteral("previousSongHotKey"))};
-inline const SettingValue<QJsonObject> playHotKey{"playHotKey", defaultHotKey(QStringLiteral("numpad2"), QStringLiteral("playHotKey"))};
-inline const SettingValue<QJsonObject> nextSongHotKey{"nextSongHotKey", defaultHotKey(QStringLiteral("numpad3"), QStringLiteral("nextSongHotKey"))};
+// Control + Alt + the key, scope system, without an identifier: each start gives it a fresh one.
+QJsonObject defaultHotKey(const QString &keyCode);
+inline const SettingValue<QJsonObject> previousSongHotKey{"previousSongHotKey", defaultHotKey(QStringLiteral("numpad1"))};
+inline const SettingValue<QJsonObject> playHotKey{"playHotKey", defaultHotKey(QStringLiteral("numpad2"))};
+inline const SettingValue<QJsonObject> nextSongHotKey{"nextSongHotKey", defaultHotKey(QStringLiteral("numpad3"))};
 
 // Forgetting the drive: the play queue and the drive's ids go, the drive flag turns false;
 // the sign-in token and the drive token stay.

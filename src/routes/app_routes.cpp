@@ -24,6 +24,16 @@
 #include "pages/songList/song_list_page.h"
 #include "pages/placeholder_page.h"
 #include "pages/playDetail/play_detail_page.h"
+#include "pages/setting/cache_controller.h"
+#include "pages/setting/cache_page.h"
+#include "pages/setting/contact_controller.h"
+#include "pages/setting/contact_page.h"
+#include "pages/setting/donate_controller.h"
+#include "pages/setting/donate_page.h"
+#include "pages/setting/setting_controller.h"
+#include "pages/setting/setting_page.h"
+#include "pages/setting/theme_controller.h"
+#include "pages/setting/theme_page.h"
 #include "platform/console.h"
 #include "pages/splash/splash_controller.h"
 #include "pages/splash/splash_page.h"
@@ -70,12 +80,12 @@ QList<RouteEntry> AppPages::pages()
         route<AccountManagePage>("/accountManage", &accountManageBinding, Transition::Slide),
         RouteEntry{QStringLiteral("/editPassword"), [](const QVariantMap &) { return new MyHomePage; },
                    &editPasswordBinding, Transition::Slide, false},
-        placeholder("/setting", "SettingPage", Transition::Slide),
-        placeholder("/theme", "ThemePage", Transition::Slide),
-        placeholder("/cache", "CachePage", Transition::Slide),
-        placeholder("/contact", "ContactPage", Transition::Slide),
+        route<SettingPage>("/setting", &settingBinding, Transition::Slide),
+        route<ThemePage>("/theme", &themeBinding, Transition::Slide),
+        route<CachePage>("/cache", &cacheBinding, Transition::Slide),
+        route<ContactPage>("/contact", &contactBinding, Transition::Slide),
         route<ForgetPage>("/forget", &forgetBinding, Transition::Slide),
-        placeholder("/donate", "DonatePage", Transition::Slide),
+        route<DonatePage>("/donate", &donateBinding, Transition::Slide),
         RouteEntry{QStringLiteral("/home"), [](const QVariantMap &) { return homePageWithPlayBar(); }, &homeBinding,
                    Transition::Fade, true},
         route<PlayDetailPage>("/playDetail", nullptr, Transition::Fade),

@@ -98,6 +98,7 @@ QCoro::Task<> PlayUtil::initCurrentSongFromStorage()
             m_player->setVolume(*storedVolume);
     }
     Q_EMIT playListChanged();
+    initHotKeyFromStorage();
     if (!m_currentPlayList.isEmpty() && m_currentPlayIndex >= 0 && m_currentPlayIndex < m_currentPlayList.size()) {
         play(songOfEntry(m_currentPlayList.at(m_currentPlayIndex)));
         m_heldLoad = m_loadSerial;

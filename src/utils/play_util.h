@@ -5,6 +5,7 @@
 #include "framework/controller.h"
 #include "framework/observable.h"
 #include "models/song.h"
+#include "platform/hot_key.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -68,6 +69,10 @@ public:
     Value<double> lyricSize{15.0};
     Value<qint64> lyricFontWeight{1};   // 1 normal, 2 bold
     Value<MyLyricUi> lyricUi;
+    // The global hot keys (play_util_hotkey.cpp).
+    Value<HotKey> previousSongHotKey;
+    Value<HotKey> playHotKey;
+    Value<HotKey> nextSongHotKey;
 
     static inline const QString DefaultTitle = QStringLiteral("Lumora音乐");
     static inline const QString UnknownArtist = QStringLiteral("未知");
@@ -77,6 +82,7 @@ public:
     const QList<Entry> &currentPlayList() const { return m_currentPlayList; }
     const Song &currentSong() const { return m_currentSong; }
     bool restoreProgressPending() const { return m_restoreProgressPending; }
+    const QString &cacheDirectoryPath() const { return m_cacheDirectoryPath; }
     DownloadCache *songCacheManager() const { return m_songCache; }
     DownloadCache *imgCacheManager() const { return m_imgCache; }
     DownloadCache *externalLyricCacheManager() const { return m_externalLyricCache; }
@@ -98,6 +104,14 @@ public:
     void setCurrentPlayList(const QList<Entry> &list);
     void setCurrentPlayIndexOfPlayList(int index);
     void resetPlayer();
+
+    // Hot keys: loads the three stored keys (or their defaults) and registers them.
+    QCoro::Task<> initHotKeyFromStorage();
+    // Each puts the key into its observable and registers it; returns why it cannot act, or
+    // nothing.
+    QString registerPreviousSongHotKey(const HotKey &hotKey);
+    QString registerPlayHotKey(const HotKey &hotKey);
+    QString registerNextSongHotKey(const HotKey &hotKey);
 
     // What pages that start songs call.
     // A new queue: plays entry `chosen` (shuffled first in shuffle mode, the chosen one followed).
@@ -170,6 +184,7 @@ private:
     QCoro::Task<> cacheAndReadTags(Song song);
     QCoro::Task<> readSongInfo(Song song, QString file);
     bool isCurrentLoad(quint64 load) const { return load == m_loadSerial; }
+    QString registerHotKey(Value<HotKey> &value, const HotKey &hotKey, QCoro::Task<> (PlayUtil::*action)());
     // Lyrics (play_util_lyric.cpp).
     QCoro::Task<> readLyric(Song *song, QString file);
     void applyStoredLyric(const QJsonObject &info);

@@ -32,6 +32,11 @@ void ToastUtil::showNoticeMessage(std::chrono::milliseconds duration)
     show(NoticeText, ToastKind::Notice, duration, true, true);
 }
 
+void ToastUtil::showNoticeText(const QString &text)
+{
+    show(text, ToastKind::Notice, 5s, false, true);
+}
+
 void ToastUtil::showAliYunDriveLoginNotice()
 {
     if (s_presenter)

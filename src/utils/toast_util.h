@@ -29,6 +29,8 @@ public:
     static void showSuccessMessage(const QString &text);
     static void showErrorMessage(const QString &text);
     static void showNoticeMessage(std::chrono::milliseconds duration);
+    // A notice of the program's own, shown for a few seconds.
+    static void showNoticeText(const QString &text);
     static void showAliYunDriveLoginNotice();
 
     static void setPresenter(ToastPresenter *presenter);

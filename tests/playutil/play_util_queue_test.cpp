@@ -4,7 +4,7 @@
 #include "utils/play/song_info_file.h"
 #include "utils/play_util.h"
 
-#include "audio_fixtures.h"
+#include "cached_songs.h"
 #include "test_main.h"
 
 #include <QCoroTask>
@@ -27,15 +27,7 @@ class PlayUtilQueueTest : public QObject
 
     PlayUtil::Entry cacheSong(const QString &songId, double seconds)
     {
-        const QString file = m_audio.filePath(songId + QStringLiteral(".mp3"));
-        if (!QFile::exists(file))
-            lumora::fixtures::makeTone(file, seconds);
-        DownloadCache cache(QStringLiteral("libCachedSongData"));
-        QCoro::waitFor(cache.downloadFile(QUrl::fromLocalFile(file), songId));
-        QCoro::waitFor(SongInfoFile::update(songId, QJsonObject{{"songTitle", songId.toUpper()}, {"songArtist", "A"},
-                                                               {"lyric", ""}, {"songImg", ""}}));
-        return PlayUtil::Entry{{"songId", songId}, {"songName", songId + ".mp3"}, {"fileSize", 1000},
-                               {"fileExtension", "mp3"}, {"createTime", "2024-01-01T00:00:00.000Z"}};
+        return lumora::fixtures::cacheSong(m_audio.path(), songId, seconds);
     }
 
     void makePlayUtil()

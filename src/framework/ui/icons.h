@@ -57,4 +57,8 @@ inline const QString visibilityOff = QStringLiteral("\ue8f5");
 inline const QString chevronRight = QStringLiteral("\ue5cc");
 inline const QString verifiedUser = QStringLiteral("\ue8e8");
 inline const QString key = QStringLiteral("\ue0da");
+inline const QString settings = QStringLiteral("\ue8b8");
+inline const QString image = QStringLiteral("\ue3f4");
+inline const QString article = QStringLiteral("\ue873");
+inline const QString keyboard = QStringLiteral("\ue312");
 } // namespace Icons

@@ -5,7 +5,8 @@
 #include <QObject>
 
 // The theme in use. Applying a theme recolours the whole application at once: the palette
-// changes, and widgets that paint with the primary colour listen to themeChanged.
+// changes, the theme's colours in every widget's style sheet are swapped for the new theme's,
+// and every widget repaints, so widgets painting with primary() follow too.
 class ThemeManager : public QObject
 {
     Q_OBJECT

@@ -13,12 +13,14 @@
 #include "utils/db_util.h"
 #include "utils/dio/dio_hooks.h"
 #include "utils/dio_util.h"
+#include "utils/mpris/mpris_service.h"
 #include "pages/auth/public_request.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace {
 const Logger s_log("HomeController");
@@ -87,7 +89,9 @@ void HomeController::installPlayUtil()
 {
     if (framework::registry().isRegistered<PlayUtil>())
         return;
-    framework::registry().put(new PlayUtil(framework::registry().find<PlayService>()), QString(), true);
+    PlayUtil *engine = framework::registry().put(new PlayUtil(framework::registry().find<PlayService>()), QString(), true);
+    // The desktop's media controls join once the home window is up.
+    QTimer::singleShot(0, engine, [engine] { MprisService::start(engine, &WindowOperations::bringToFront); });
 }
 
 void HomeController::interceptClose(bool on)

@@ -1,0 +1,51 @@
+#include "components/back_bar.h"
+
+#include "framework/ui/icons.h"
+#include "framework/ui/navigator.h"
+#include "framework/ui/theme_manager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+BackBar::BackBar(QWidget *page)
+    : QWidget(page)
+{
+    setFixedHeight(40);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(15, 5, 15, 5);
+    auto *back = new QPushButton(Icons::arrowBack + QStringLiteral(" 返回"), this);
+    back->setAccessibleName(QStringLiteral("返回"));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Material Icons', 'Noto Sans CJK SC'; font-weight: bold;"
+                                       " color: %1; background: #F0F0F0; border: none; border-radius: 6px; padding: 4px 10px; }")
+                            .arg(ThemeManager::instance().primary().name()));
+    connect(back, &QPushButton::clicked, page, [page] {
+        // The navigator holding the page is the nearest one above it.
+        for (QWidget *up = page->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *navigator = qobject_cast<framework::Navigator *>(up)) {
+                navigator->pop();
+                return;
+            }
+        }
+    });
+    row->addWidget(back);
+    row->addStretch(1);
+}
+
+QWidget *pageHeading(const QString &icon, const QString &title, QWidget *parent)
+{
+    auto *heading = new QWidget(parent);
+    auto *row = new QHBoxLayout(heading);
+    row->setContentsMargins(20, 5, 20, 10);
+    const QString style = QStringLiteral("color: %1;").arg(ThemeManager::instance().primary().name());
+    auto *glyph = new QLabel(icon, heading);
+    glyph->setFont(Icons::font(20));
+    glyph->setStyleSheet(style);
+    auto *text = new QLabel(title, heading);
+    text->setStyleSheet(style + QStringLiteral(" font-size: 17px;"));
+    row->addWidget(glyph);
+    row->addWidget(text);
+    row->addStretch(1);
+    return heading;
+}

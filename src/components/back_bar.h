@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+// The pinned bar 40 high on top of a page inside the home window: a "返回" button that pops the
+// navigator holding the page.
+class BackBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BackBar(QWidget *page);
+};
+
+// A page heading: an icon and a title in the primary colour, size 17.
+QWidget *pageHeading(const QString &icon, const QString &title, QWidget *parent);

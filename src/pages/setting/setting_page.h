@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+class PlayUtil;
+class SettingController;
+
+// "/setting": the cache section with its four rows, and the three hot-key rows with "修改".
+class SettingPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SettingPage(QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *cacheSection();
+    QWidget *hotKeySection();
+    QWidget *hotKeyRow(const QString &label, const char *storageKey, int action);
+
+    SettingController *m_controller;
+    PlayUtil *m_engine;
+    bool m_problemsShown = false;
+};

@@ -1,0 +1,31 @@
+#include "pages/setting/setting_section.h"
+
+#include "framework/ui/theme_manager.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+QVBoxLayout *settingSection(const QString &title, QWidget *parent, QWidget **section)
+{
+    const ThemeData &theme = ThemeManager::instance().theme();
+    auto *box = new QWidget(parent);
+    auto *outer = new QVBoxLayout(box);
+    outer->setContentsMargins(20, 5, 20, 10);
+    outer->setSpacing(0);
+    auto *tab = new QLabel(title, box);
+    tab->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 4px 12px;"
+                                      " border-top-left-radius: 6px; border-top-right-radius: 6px;")
+                           .arg(theme.primary.name()));
+    outer->addWidget(tab, 0, Qt::AlignLeft);
+    auto *card = new QWidget(box);
+    card->setObjectName(QStringLiteral("settingCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#settingCard { background: %1; border-radius: 6px; border-top-left-radius: 0; }")
+                            .arg(theme.primarySwatch.swatch.value(50).name()));
+    outer->addWidget(card);
+    *section = box;
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 6, 0, 6);
+    rows->setSpacing(0);
+    return rows;
+}

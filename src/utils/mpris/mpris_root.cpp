@@ -1,0 +1,25 @@
+#include "utils/mpris/mpris_root.h"
+
+#include <QGuiApplication>
+
+MprisRoot::MprisRoot(QObject *service, std::function<void()> raise)
+    : QDBusAbstractAdaptor(service)
+    , m_raise(std::move(raise))
+{
+}
+
+QString MprisRoot::identity() const
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+QString MprisRoot::desktopEntry() const
+{
+    return QStringLiteral("org.lumora.Lumora");
+}
+
+void MprisRoot::Raise()
+{
+    if (m_raise)
+        m_raise();
+}

@@ -1,0 +1,108 @@
+#include "framework/registry.h"
+#include "pages/setting/cache_controller.h"
+#include "pages/setting/cache_page.h"
+#include "pages/setting/contact_page.h"
+#include "pages/setting/donate_page.h"
+#include "platform/download_cache.h"
+#include "platform/picture_album.h"
+#include "platform/settings.h"
+#include "utils/common_util.h"
+#include "utils/play_util.h"
+
+#include "recording_toasts.h"
+#include "test_main.h"
+#include "visible_widgets.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+using lumora::test::press;
+
+// The cache page's rows, sizes and cleaning; the contact links; saving a payment picture.
+class SettingPagesTest : public QObject
+{
+    Q_OBJECT
+    PlayUtil *m_engine = nullptr;
+    RecordingToasts m_toasts;
+
+    static void writeFile(const QString &path, qsizetype bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        storage().open(SettingsStore::defaultFilePath());
+        m_engine = framework::registry().put(new PlayUtil(nullptr), QString(), true);
+    }
+
+    void cacheRowsShowSizesAndCleaningEmptiesThem()
+    {
+        {
+            CacheController fresh(m_engine);
+            fresh.onInit();
+            for (CacheController::Cache cache : CacheController::Caches)
+                QTRY_VERIFY(!fresh.figure(cache).busy());
+            QCOMPARE(fresh.figure(CacheController::Info).size(), QStringLiteral("0 B"));
+        }
+        const QString source = QDir::temp().filePath(QStringLiteral("lumora-cache-source"));
+        writeFile(source, 3000);
+        QVERIFY(QCoro::waitFor(m_engine->songCacheManager()->downloadFile(QUrl::fromLocalFile(source), "song1")).size() > 0);
+        cacheBinding();
+        auto *controller = framework::registry().find<CacheController>();
+        writeFile(controller->directoryOf(CacheController::Info) + QStringLiteral("/nested/info1"), 2048);
+
+        CachePage page;
+        page.show();
+        // Every entry counts with the size the file system reports, folders too.
+        const QString nested = controller->directoryOf(CacheController::Info) + QStringLiteral("/nested");
+        QTRY_COMPARE(controller->figure(CacheController::Info).size(), CommonUtil::readableSize(2048 + QFileInfo(nested).size()));
+        QTRY_VERIFY(!controller->figure(CacheController::Song).busy());
+        QVERIFY(controller->figure(CacheController::Song).size().endsWith(QStringLiteral("KB")));
+
+        QVERIFY(press(QStringLiteral("清理音频信息缓存")));
+        QTRY_VERIFY(!QFileInfo::exists(controller->directoryOf(CacheController::Info)));
+        QTRY_COMPARE(controller->figure(CacheController::Info).size(), QStringLiteral("0 B"));
+        QVERIFY(press(QStringLiteral("清理音频播放缓存")));
+        QTRY_VERIFY(!m_engine->songCacheManager()->getFileFromCache(QStringLiteral("song1")));
+        QTRY_VERIFY(!controller->figure(CacheController::Song).size().endsWith(QStringLiteral("KB")));
+        QCOMPARE(m_toasts.texts.count(QStringLiteral("已清理")), 2);
+        framework::registry().remove<CacheController>();
+    }
+
+    void contactLinksCopyTheirValue()
+    {
+        ContactPage page;
+        page.show();
+        for (const ContactPage::Channel &channel : ContactPage::channels()) {
+            QGuiApplication::clipboard()->clear();
+            QVERIFY(press(channel.name));
+            QCOMPARE(QGuiApplication::clipboard()->text(), channel.value);
+        }
+        QCOMPARE(m_toasts.texts.count(QStringLiteral("已复制到剪贴板")), 4);
+    }
+
+    void paymentPictureIsSavedToTheAlbum()
+    {
+        DonatePage page;
+        page.show();
+        for (int i = 1; i <= 2; ++i) {
+            QVERIFY(press(QStringLiteral("保存微信收款码")));
+            QTRY_COMPARE(m_toasts.texts.filter(QStringLiteral("已保存至相册：")).size(), i);
+        }
+        const QStringList saved = QDir(PictureAlbum::folder()).entryList(QDir::Files);
+        QCOMPARE(saved.size(), 2); // the second save does not overwrite the first
+        QFile picture(QDir(PictureAlbum::folder()).filePath(saved.first()));
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        QCOMPARE(picture.read(2), QByteArray("\xff\xd8"));
+    }
+};
+
+LUMORA_TEST_MAIN(SettingPagesTest)
+#include "tst_setting_pages.moc"
