@@ -4,7 +4,8 @@
 // (a 5 ms timer probe; also over three idle seconds, to show what the machine's load alone does)
 // and the process's peak resident memory after each.
 #include "cloud_session.h"
-#include "../support/stall_probe.h"
+#include "event_wait.h"
+#include "stall_probe.h"
 
 #include "framework/registry.h"
 #include "pages/sync/sync_binding.h"
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
     // What the machine's load alone does to the probe: three idle seconds.
     StallProbe idle;
     idle.start();
-    waitFor([] { return false; }, 3000);
+    spinFor(3000);
     const qint64 idleStall = idle.stop();
 
     const Run push = press(page.pushButton(), page.controller()->isPushing);

@@ -42,9 +42,10 @@ void PlayUtil::loadInPlaceOfRemoved(const Entry &entry)
 {
     // The stored position belongs to the deleted song: the new one starts at its beginning.
     Settings::playProgress.set(0);
-    m_restoreProgressPending = false;
-    m_holdNextLoad = !isPlaying();
+    const bool stayPaused = !isPlaying();
     play(songOfEntry(entry));
+    if (stayPaused)
+        m_heldLoad = m_loadSerial;
 }
 
 void PlayUtil::showEmptyPlayer()
