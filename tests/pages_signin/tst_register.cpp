@@ -73,7 +73,8 @@ class RegisterTest : public QObject
     }
 
     // Signs in through the sign-in page; true when it reached "/home".
-    bool signIn(WindowFixture &w, const QString &email, const QString &password)
+    // Types the sign-in, answers the captcha and submits it; whether the captcha showed.
+    bool submitSignIn(WindowFixture &w, const QString &email, const QString &password)
     {
         LoginPage *login = page<LoginPage>(w);
         type(login->emailField(), email);
@@ -84,7 +85,13 @@ class RegisterTest : public QObject
         CaptchaDialog *dialog = topLevel<CaptchaDialog>();
         QTest::keyClicks(dialog->cells()->editor(), dev("captcha", email));
         click(dialog->submitButton());
-        return QTest::qWaitFor([&] { return w.route() == QLatin1String("/home"); }, 15000);
+        return true;
+    }
+
+    bool signIn(WindowFixture &w, const QString &email, const QString &password)
+    {
+        return submitSignIn(w, email, password)
+            && QTest::qWaitFor([&] { return w.route() == QLatin1String("/home"); }, 15000);
     }
 
 private Q_SLOTS:
@@ -178,8 +185,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(toastsOf(w.window()).contains(QStringLiteral("邮箱验证码错误")), 15000);
         w.window()->navigator()->clearAndPush(QStringLiteral("/login"));
 
-        QVERIFY(!signIn(w, Email, Password));
-        QTRY_VERIFY(toastsOf(w.window()).contains(QStringLiteral("密码错误")));
+        // The refusal's toast is read while it shows, not after waiting for a sign-in that fails.
+        QVERIFY(submitSignIn(w, Email, Password));
+        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(w.window()).contains(QStringLiteral("密码错误")), 15000);
+        QCOMPARE(w.route(), QStringLiteral("/login"));
         topLevel<CaptchaDialog>()->reject();
         QVERIFY(signIn(w, Email, newPassword));
     }

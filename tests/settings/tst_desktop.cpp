@@ -51,6 +51,17 @@ class DesktopTest : public QObject
         return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
     }
     static void xdotool(const QString &keys) { run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
+    // Presses the keys again until `done` holds: the keyring's prompt, shown on this display while
+    // the credential key is looked up at start, holds the keyboard for a few seconds.
+    static bool pressUntil(const QString &keys, const std::function<bool()> &done)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            xdotool(keys);
+            if (QTest::qWaitFor(done, 10000))
+                return true;
+        }
+        return false;
+    }
 
     QString mpris(const QStringList &call)
     {
@@ -78,10 +89,8 @@ private Q_SLOTS:
     {
         QVERIFY(!Settings::playHotKey.isSet());
         QVERIFY(QApplication::topLevelWidgets().isEmpty() || !lumora::test::topLevel<QWidget>());
-        xdotool(QStringLiteral("ctrl+alt+KP_2"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isPlaying(), 30000);
-        xdotool(QStringLiteral("ctrl+alt+KP_2"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->isPlaying(), 30000);
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+KP_2"), [this] { return !m_engine->isPlaying(); }));
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+KP_2"), [this] { return m_engine->isPlaying(); }));
     }
 
     void keyHeldByAnotherClientIsReported()

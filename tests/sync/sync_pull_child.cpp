@@ -15,6 +15,11 @@ int main(int argc, char **argv)
         if (!controller.isPulling())
             QCoreApplication::quit();
     });
-    controller.pullUserDb();
+    // The stored tokens open once the credential key is found, as the splash waits for at start.
+    const auto pull = [&controller] { controller.pullUserDb(); };
+    if (storage().isCredentialsReady())
+        pull();
+    else
+        QObject::connect(&storage(), &SettingsStore::credentialsReady, &app, pull, Qt::SingleShotConnection);
     return app.exec();
 }
