@@ -203,7 +203,6 @@ void AllSongPage::onLongPress(int row)
 
 void AllSongPage::onContextMenu(int row, const QPoint &globalPos)
 {
-    Console::print(QStringLiteral("123"));
     const DriveListItem item = m_controller->driveList().at(row);
     auto *operate = framework::registry().find<SongOperateComponent>();
     if (m_controller->isBatchMode() || !item.isFile || !operate)

@@ -149,12 +149,16 @@ QCoro::Task<Outcome> setUpFolders()
     const qint64 count = roots.value(QStringLiteral("total_count")).toInteger();
     if (count > 1)
         co_return Outcome::SeveralRoots;
-    QString rootId;
-    if (count == 1)
-        rootId = roots.value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("file_id")).toString();
-    else
-        rootId = co_await createFolder(QStringLiteral("root"), MusicRoot);
-    co_await ensureSubFolders(rootId);
+    if (count == 1) {
+        const QString rootId =
+            roots.value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("file_id")).toString();
+        co_await ensureSubFolders(rootId);
+    } else {
+        // A folder just made holds nothing: its sub-folders are made without searching for them.
+        const QString rootId = co_await createFolder(QStringLiteral("root"), MusicRoot);
+        co_await createFolder(rootId, Library);
+        co_await createFolder(rootId, UserData);
+    }
     co_await finish();
     co_return Outcome::Done;
 }
