@@ -138,7 +138,7 @@ private Q_SLOTS:
         // The null output reports a paused position up to its 0.2 s buffer early.
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_player->position() - 600) < 250, 20000);
         QTest::qWait(300);
-        QVERIFY(qAbs(m_player->position() - 600) < 250);
+        QVERIFY2(qAbs(m_player->position() - 600) < 250, qPrintable(QString::number(m_player->position())));
         QVERIFY(!m_playUtil->isPlaying());
         QVERIFY(!m_player->isPlaying());
     }
