@@ -54,9 +54,10 @@ private Q_SLOTS:
         const QString source = QDir::temp().filePath(QStringLiteral("lumora-cache-source"));
         writeFile(source, 3000);
         QVERIFY(QCoro::waitFor(m_engine->songCacheManager()->downloadFile(QUrl::fromLocalFile(source), "song1")).size() > 0);
+        // Written before the page's controller sums the folders as it starts.
+        writeFile(m_engine->cacheDirectoryPath() + QStringLiteral("/libCachedInfoData/nested/info1"), 2048);
         cacheBinding();
         auto *controller = framework::registry().find<CacheController>();
-        writeFile(controller->directoryOf(CacheController::Info) + QStringLiteral("/nested/info1"), 2048);
 
         CachePage page;
         page.show();
