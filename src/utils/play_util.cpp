@@ -99,11 +99,17 @@ QCoro::Task<> PlayUtil::initCurrentSongFromStorage()
     }
     Q_EMIT playListChanged();
     initHotKeyFromStorage();
-    if (!m_currentPlayList.isEmpty() && m_currentPlayIndex >= 0 && m_currentPlayIndex < m_currentPlayList.size()) {
-        play(songOfEntry(m_currentPlayList.at(m_currentPlayIndex)));
-        m_heldLoad = m_loadSerial;
-    }
+    if (!m_currentPlayList.isEmpty() && m_currentPlayIndex >= 0 && m_currentPlayIndex < m_currentPlayList.size())
+        playHeld(songOfEntry(m_currentPlayList.at(m_currentPlayIndex)));
     co_return;
+}
+
+void PlayUtil::playHeld(const Song &song)
+{
+    // Marked before the load starts: a load that finds everything at hand runs to its end
+    // without suspending, and would start playing before a mark set after it.
+    m_heldLoad = m_loadSerial + 1;
+    play(song);
 }
 
 void PlayUtil::onDuration(qint64 ms)

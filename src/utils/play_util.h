@@ -172,6 +172,8 @@ private:
     void playEntry(int index);
     // Loads the entry that takes a removed song's place, paused when the player was paused.
     void loadInPlaceOfRemoved(const Entry &entry);
+    // Loads the song and leaves it paused once loaded.
+    void playHeld(const Song &song);
     void showEmptyPlayer();
     void locateCurrentSong();
 
@@ -212,8 +214,8 @@ private:
     qint64 m_restorePositionMs = 0;
     // Each load gets a serial: a load overtaken by a newer one stops touching the player.
     quint64 m_loadSerial = 0;
-    // The load of the queue restored at start: it stays paused and its position is restored. Any
-    // other load plays.
+    // A load that stays paused once loaded and restores the stored position (the queue restored at
+    // start, or the song taking a deleted one's place while paused). Any other load plays.
     quint64 m_heldLoad = 0;
     // The load whose media the player has open.
     quint64 m_openedLoad = 0;

@@ -42,10 +42,10 @@ void PlayUtil::loadInPlaceOfRemoved(const Entry &entry)
 {
     // The stored position belongs to the deleted song: the new one starts at its beginning.
     Settings::playProgress.set(0);
-    const bool stayPaused = !isPlaying();
-    play(songOfEntry(entry));
-    if (stayPaused)
-        m_heldLoad = m_loadSerial;
+    if (isPlaying())
+        play(songOfEntry(entry));
+    else
+        playHeld(songOfEntry(entry));
 }
 
 void PlayUtil::showEmptyPlayer()
