@@ -27,7 +27,7 @@ OverlayPanel::OverlayPanel(QWidget *page, QWidget *content, std::function<void()
     fitPage();
     show();
     raise();
-    content->setFocus(Qt::PopupFocusReason);
+    content->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlayPanel::fitPage()

@@ -72,7 +72,7 @@ void SideSheetHost::open(QWidget *sheet, int kind, std::function<void()> onClose
     slide->setDuration(SlideMs);
     slide->setEndValue(sheetGeometry(sheet, true));
     slide->start(QAbstractAnimation::DeleteWhenStopped);
-    sheet->setFocus(Qt::PopupFocusReason);
+    sheet->setFocus(Qt::OtherFocusReason);
 }
 
 void SideSheetHost::close()
@@ -89,7 +89,7 @@ void SideSheetHost::close()
         slide->start(QAbstractAnimation::DeleteWhenStopped);
     }
     if (QWidget *beneath = topSheet())
-        beneath->setFocus(Qt::PopupFocusReason);
+        beneath->setFocus(Qt::OtherFocusReason);
     if (top.onClosed)
         top.onClosed();
 }
