@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 BackBar::BackBar(QWidget *page)
     : QWidget(page)
@@ -48,4 +50,25 @@ QWidget *pageHeading(const QString &icon, const QString &title, QWidget *parent)
     row->addWidget(text);
     row->addStretch(1);
     return heading;
+}
+
+QVBoxLayout *backBarPageColumn(QWidget *page, const QString &icon, const QString &title)
+{
+    page->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new BackBar(page));
+    auto *scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 20);
+    column->addWidget(pageHeading(icon, title, content));
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+    return column;
 }

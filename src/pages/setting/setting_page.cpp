@@ -33,29 +33,13 @@ SettingPage::SettingPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("SettingPage"));
     setAccessibleName(QStringLiteral("设置"));
-    setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new BackBar(this));
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 20);
-    column->addWidget(pageHeading(Icons::settings, QStringLiteral("设置"), content));
+    auto *column = backBarPageColumn(this, Icons::settings, QStringLiteral("设置"));
     if (m_controller) {
         column->addWidget(cacheSection());
         if (m_engine)
             column->addWidget(hotKeySection());
     }
     column->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
 }
 
 QWidget *SettingPage::cacheSection()

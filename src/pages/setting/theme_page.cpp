@@ -33,20 +33,8 @@ ThemePage::ThemePage(QWidget *parent)
 {
     setObjectName(QStringLiteral("ThemePage"));
     setAccessibleName(QStringLiteral("设置主题色"));
-    setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new BackBar(this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 20);
-    column->addWidget(pageHeading(Icons::palette, QStringLiteral("设置主题色"), content));
+    auto *column = backBarPageColumn(this, Icons::palette, QStringLiteral("设置主题色"));
+    QWidget *content = column->parentWidget();
     auto *card = new QWidget(content);
     card->setObjectName(QStringLiteral("themeCard"));
     card->setAttribute(Qt::WA_StyledBackground);
@@ -64,8 +52,6 @@ ThemePage::ThemePage(QWidget *parent)
     cardRow->addWidget(card);
     column->addLayout(cardRow);
     column->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
     relayout();
 }
 
