@@ -26,10 +26,12 @@ QCoro::Task<DioBody> DioUtil::request(QString path, DioMethod method, QVariantMa
         request.setHeader("content-type", RequestOptions::JsonContentType);
     QPointer<CancelToken> cancel(cancelToken ? cancelToken : &m_defaultCancelToken);
 
-    co_await m_interceptors.onRequest(request);
+    auto intercepting = m_interceptors.onRequest(request);
+    co_await std::move(intercepting);
     DioResponse response;
     try {
-        response = co_await m_transport.send(request, cancel);
+        auto sending = m_transport.send(request, cancel);
+        response = co_await std::move(sending);
     } catch (const DioException &error) {
         m_interceptors.onError(error);
         throw;

@@ -20,7 +20,8 @@ QCoro::Task<> seekThenRelease(QPointer<PlayUtil> playUtil, qint64 positionMs)
 {
     if (!playUtil)
         co_return;
-    co_await playUtil->seek(positionMs);
+    auto seeking = playUtil->seek(positionMs);
+    co_await std::move(seeking);
     if (playUtil)
         playUtil->isDragging.set(false);
 }

@@ -96,7 +96,8 @@ QCoro::Task<> AllSongController::refresh()
     s_log.fine(QStringLiteral("refresh触发了"));
     if (auto *added = framework::registry().find<AddedSongController>())
         added->onInit();
-    co_await getData(false);
+    auto loading = getData(false);
+    co_await std::move(loading);
 }
 
 QCoro::Task<> AllSongController::getData(bool loadMore)
@@ -120,8 +121,9 @@ QCoro::Task<> AllSongController::getData(bool loadMore)
                                                            sortType(), text);
     bool failed = false;
     try {
-        const DioBody reply = co_await DioUtil::instance().request(LibraryQuery::pageRequestPath(text), DioMethod::post,
-                                                                   QVariantMap(), body, nullptr, driveOptions());
+        auto request = DioUtil::instance().request(LibraryQuery::pageRequestPath(text), DioMethod::post, QVariantMap(),
+                                                   body, nullptr, driveOptions());
+        const DioBody reply = co_await std::move(request);
         if (!self || generation != m_generation)
             co_return;
         const QJsonObject object = reply.object();

@@ -26,7 +26,9 @@ QCoro::Task<bool> CaptchaController::fetchCaptcha(QString path, QJsonObject body
     QPointer<CaptchaController> self(this);
     QString img;
     try {
-        const DioBody reply = co_await DioUtil::instance().request(path, DioMethod::post, {}, body, cancelToken, publicRequest());
+        auto request = DioUtil::instance().request(path, DioMethod::post, QVariantMap(), body, cancelToken,
+                                                   publicRequest());
+        const DioBody reply = co_await std::move(request);
         img = reply.object().value(QStringLiteral("img")).toString();
         if (img.isEmpty())
             ToastUtil::showErrorMessage(QStringLiteral("验证码加载出错"));

@@ -135,8 +135,9 @@ QCoro::Task<> EmailCodeFormController::getEmailCode(QString email)
     const QJsonObject body = emailBody(email, code());
     bool sent = false;
     try {
-        co_await DioUtil::instance().request(m_form.sendEmailPath, DioMethod::post, {}, body, m_getEmailCodeCancelToken,
-                                             publicRequest());
+        auto request = DioUtil::instance().request(m_form.sendEmailPath, DioMethod::post, QVariantMap(), body,
+                                                   m_getEmailCodeCancelToken, publicRequest());
+        co_await std::move(request);
         sent = true;
     } catch (const DioException &error) {
         if (self)
@@ -174,8 +175,9 @@ QCoro::Task<bool> EmailCodeFormController::registerSubmit(QString email, QString
     QJsonObject data;
     bool accepted = false;
     try {
-        const DioBody reply = co_await DioUtil::instance().request(m_form.submitPath, DioMethod::post, {}, body,
-                                                                   m_submitCancelToken, publicRequest());
+        auto request = DioUtil::instance().request(m_form.submitPath, DioMethod::post, QVariantMap(), body,
+                                                   m_submitCancelToken, publicRequest());
+        const DioBody reply = co_await std::move(request);
         data = reply.object().value(QStringLiteral("data")).toObject();
         accepted = true;
     } catch (const DioException &error) {

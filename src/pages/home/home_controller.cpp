@@ -40,8 +40,9 @@ QVariantMap tokenQuery(const QString &token)
 QCoro::Task<> signOutOfServer(QString token)
 {
     try {
-        co_await DioUtil::instance().request(QStringLiteral("/exit"), DioMethod::get, tokenQuery(token), {}, nullptr,
-                                             publicRequest());
+        auto request = DioUtil::instance().request(QStringLiteral("/exit"), DioMethod::get, tokenQuery(token),
+                                                   RequestData(), nullptr, publicRequest());
+        co_await std::move(request);
     } catch (const DioException &error) {
         s_log.fine(QStringLiteral("调用者发现异常：") + error.toString());
     }

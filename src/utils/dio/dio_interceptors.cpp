@@ -117,8 +117,10 @@ QCoro::Task<void> DioInterceptors::onRequest(RequestOptions &options)
     else if (options.extraIsTrue(QStringLiteral("aliYunDriveDownload")))
         options.rawResponse = true;
     QString accessToken = Settings::aliYunAccessToken.get();
-    if (!storedAccessTokenIsFresh())
-        accessToken = co_await refreshedAccessToken(options);
+    if (!storedAccessTokenIsFresh()) {
+        auto refreshing = refreshedAccessToken(options);
+        accessToken = co_await std::move(refreshing);
+    }
     options.setHeader("Authorization", "Bearer " + accessToken.toUtf8());
 }
 
@@ -140,7 +142,8 @@ QCoro::Task<QString> DioInterceptors::refreshedAccessToken(RequestOptions option
 {
     DioBody reply;
     try {
-        reply = co_await m_client.request(QStringLiteral("/aliYunDriveAccessToken"), DioMethod::get);
+        auto request = m_client.request(QStringLiteral("/aliYunDriveAccessToken"), DioMethod::get);
+        reply = co_await std::move(request);
     } catch (const DioException &error) {
         s_log.fine(QStringLiteral("调用者发现异常：") + error.toString());
         throw DioException(Kind::unknown, options, QStringLiteral("drive token refresh failed: ") + error.description());

@@ -66,7 +66,8 @@ QCoro::Task<DioResponse> DioTransport::send(RequestOptions options, QPointer<Can
         throw DioException(Kind::cancel, options, QStringLiteral("request cancelled before sending: ") + cancel->reason());
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(start(options));
     const ReplyWatch watch(reply.get(), m_timeouts, cancel.data());
-    co_await reply.get();
+    QNetworkReply *const pending = reply.get();
+    co_await pending;
     co_return finish(reply.get(), options, watch.abortReason());
 }
 

@@ -35,7 +35,8 @@ QCoro::Task<> AliLoginController::getQrcode()
     pollStopped.set(false);
     QPointer<AliLoginController> self(this);
     try {
-        const DioBody reply = co_await DioUtil::instance().request(QStringLiteral("/aliYunDriveQrcode"), DioMethod::get);
+        auto request = DioUtil::instance().request(QStringLiteral("/aliYunDriveQrcode"), DioMethod::get);
+        const DioBody reply = co_await std::move(request);
         if (!self)
             co_return;
         const QJsonObject data = reply.object().value(QStringLiteral("data")).toObject();
@@ -61,8 +62,9 @@ QCoro::Task<> AliLoginController::getScanStatus()
         const QString path = QStringLiteral("/oauth/qrcode/") + sid() + QStringLiteral("/status");
         QJsonObject answer;
         try {
-            const DioBody reply = co_await DioUtil::instance().request(path, DioMethod::get, QVariantMap(),
-                                                                       RequestData(), nullptr, publicDriveOptions());
+            auto request = DioUtil::instance().request(path, DioMethod::get, QVariantMap(), RequestData(), nullptr,
+                                                       publicDriveOptions());
+            const DioBody reply = co_await std::move(request);
             answer = reply.object();
         } catch (const DioException &error) {
             s_log.severe(QStringLiteral("调用者发现异常：") + error.toString());
@@ -81,7 +83,8 @@ QCoro::Task<> AliLoginController::getScanStatus()
         }
         if (status == QStringLiteral("LoginSuccess")) {
             authorised.set(true);
-            co_await getAccessTokenByCode(answer.value(QStringLiteral("authCode")).toString());
+            auto exchanging = getAccessTokenByCode(answer.value(QStringLiteral("authCode")).toString());
+            co_await std::move(exchanging);
         } else if (status == QStringLiteral("QRCodeExpired")) {
             qrExpired.set(true);
             scanned.set(false);
@@ -93,7 +96,8 @@ QCoro::Task<> AliLoginController::getScanStatus()
 QCoro::Task<> AliLoginController::getAccessTokenByCode(QString code)
 {
     m_tokenObtained = false;
-    co_await runSetup(true, code);
+    auto setup = runSetup(true, code);
+    co_await std::move(setup);
 }
 
 void AliLoginController::retrySetup()
@@ -112,11 +116,13 @@ QCoro::Task<> AliLoginController::runSetup(bool exchange, QString code)
     QPointer<AliLoginController> self(this);
     try {
         if (exchange) {
-            co_await DriveFolderSetup::exchangeCode(code);
+            auto exchanging = DriveFolderSetup::exchangeCode(code);
+            co_await std::move(exchanging);
             if (self)
                 m_tokenObtained = true;
         }
-        const DriveFolderSetup::Outcome outcome = co_await DriveFolderSetup::setUpFolders();
+        auto settingUp = DriveFolderSetup::setUpFolders();
+        const DriveFolderSetup::Outcome outcome = co_await std::move(settingUp);
         if (outcome == DriveFolderSetup::Outcome::SeveralRoots) {
             ToastUtil::showErrorMessage(QStringLiteral("根目录下有多个Lumora音乐文件夹"));
             if (self)

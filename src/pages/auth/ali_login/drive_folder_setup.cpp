@@ -74,15 +74,15 @@ void storeSubFolder(const QString &name, const QString &fileId)
 
 QCoro::Task<QJsonObject> drivePost(QString path, QJsonObject body)
 {
-    const DioBody reply = co_await DioUtil::instance().request(path, DioMethod::post, QVariantMap(), body, nullptr,
-                                                               driveOptions());
+    auto request = DioUtil::instance().request(path, DioMethod::post, QVariantMap(), body, nullptr, driveOptions());
+    const DioBody reply = co_await std::move(request);
     co_return reply.object();
 }
 
 QCoro::Task<QString> createFolder(QString parentId, QString name)
 {
-    const QJsonObject created = co_await drivePost(QStringLiteral("/adrive/v1.0/openFile/create"),
-                                                   createBody(parentId, name));
+    auto request = drivePost(QStringLiteral("/adrive/v1.0/openFile/create"), createBody(parentId, name));
+    const QJsonObject created = co_await std::move(request);
     const QString fileId = created.value(QStringLiteral("file_id")).toString();
     storeSubFolder(name, fileId);
     co_return fileId;
@@ -90,7 +90,8 @@ QCoro::Task<QString> createFolder(QString parentId, QString name)
 
 QCoro::Task<> ensureSubFolders(QString rootId)
 {
-    const QJsonObject found = co_await drivePost(SearchPath, searchBody(subFolderQuery(rootId)));
+    auto search = drivePost(SearchPath, searchBody(subFolderQuery(rootId)));
+    const QJsonObject found = co_await std::move(search);
     bool haveLibrary = false;
     bool haveUserData = false;
     if (found.value(QStringLiteral("total_count")).toInteger() > 0) {
@@ -102,10 +103,14 @@ QCoro::Task<> ensureSubFolders(QString rootId)
             haveUserData = haveUserData || name == UserData;
         }
     }
-    if (!haveLibrary)
-        co_await createFolder(rootId, Library);
-    if (!haveUserData)
-        co_await createFolder(rootId, UserData);
+    if (!haveLibrary) {
+        auto creating = createFolder(rootId, Library);
+        co_await std::move(creating);
+    }
+    if (!haveUserData) {
+        auto creating = createFolder(rootId, UserData);
+        co_await std::move(creating);
+    }
 }
 
 QCoro::Task<> finish()
@@ -114,8 +119,9 @@ QCoro::Task<> finish()
     if (auto *home = framework::registry().find<HomeController>())
         home->isAliYunLogin.set(true);
     Settings::isAliYunLogin.set(true);
-    co_await DioUtil::instance().request(QStringLiteral("/updateAliYunDriveInfo"), DioMethod::post, QVariantMap(),
-                                         driveInfoRecord());
+    auto request = DioUtil::instance().request(QStringLiteral("/updateAliYunDriveInfo"), DioMethod::post, QVariantMap(),
+                                               driveInfoRecord());
+    co_await std::move(request);
 }
 } // namespace
 
@@ -131,8 +137,9 @@ QString subFolderQuery(const QString &rootId)
 
 QCoro::Task<> exchangeCode(QString authCode)
 {
-    const DioBody reply = co_await DioUtil::instance().request(QStringLiteral("/aliYunDriveCallback"), DioMethod::get,
-                                                               codeParams(authCode));
+    auto request = DioUtil::instance().request(QStringLiteral("/aliYunDriveCallback"), DioMethod::get,
+                                               codeParams(authCode));
+    const DioBody reply = co_await std::move(request);
     const QJsonObject data = reply.object().value(QStringLiteral("data")).toObject();
     Settings::aliYunAccessToken.set(data.value(QStringLiteral("accessToken")).toString());
     Settings::aliYunDriveExpiresIn.set(data.value(QStringLiteral("expiresIn")).toInteger());
@@ -141,25 +148,32 @@ QCoro::Task<> exchangeCode(QString authCode)
 
 QCoro::Task<Outcome> setUpFolders()
 {
-    const QJsonObject info = co_await drivePost(QStringLiteral("/adrive/v1.0/user/getDriveInfo"), QJsonObject());
+    auto asking = drivePost(QStringLiteral("/adrive/v1.0/user/getDriveInfo"), QJsonObject());
+    const QJsonObject info = co_await std::move(asking);
     s_log.fine(QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact)));
     Settings::driveId.set(info.value(QStringLiteral("default_drive_id")).toString());
 
-    const QJsonObject roots = co_await drivePost(SearchPath, searchBody(musicRootQuery()));
+    auto search = drivePost(SearchPath, searchBody(musicRootQuery()));
+    const QJsonObject roots = co_await std::move(search);
     const qint64 count = roots.value(QStringLiteral("total_count")).toInteger();
     if (count > 1)
         co_return Outcome::SeveralRoots;
     if (count == 1) {
         const QString rootId =
             roots.value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("file_id")).toString();
-        co_await ensureSubFolders(rootId);
+        auto ensuring = ensureSubFolders(rootId);
+        co_await std::move(ensuring);
     } else {
         // A folder just made holds nothing: its sub-folders are made without searching for them.
-        const QString rootId = co_await createFolder(QStringLiteral("root"), MusicRoot);
-        co_await createFolder(rootId, Library);
-        co_await createFolder(rootId, UserData);
+        auto creatingRoot = createFolder(QStringLiteral("root"), MusicRoot);
+        const QString rootId = co_await std::move(creatingRoot);
+        auto creatingLibrary = createFolder(rootId, Library);
+        co_await std::move(creatingLibrary);
+        auto creatingUserData = createFolder(rootId, UserData);
+        co_await std::move(creatingUserData);
     }
-    co_await finish();
+    auto finishing = finish();
+    co_await std::move(finishing);
     co_return Outcome::Done;
 }
 

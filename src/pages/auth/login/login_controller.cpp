@@ -117,9 +117,10 @@ QCoro::Task<bool> LoginController::loginSubmit(QString email, QString password, 
     QJsonObject data;
     bool answered = false;
     try {
-        const DioBody reply = co_await DioUtil::instance().request(QStringLiteral("/login"), DioMethod::post, {},
-                                                                   loginBody(email, password, code),
-                                                                   m_loginSubmitCancelToken, publicRequest());
+        auto request = DioUtil::instance().request(QStringLiteral("/login"), DioMethod::post, QVariantMap(),
+                                                   loginBody(email, password, code), m_loginSubmitCancelToken,
+                                                   publicRequest());
+        const DioBody reply = co_await std::move(request);
         data = reply.object().value(QStringLiteral("data")).toObject();
         answered = true;
     } catch (const DioException &error) {

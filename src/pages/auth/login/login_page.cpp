@@ -73,7 +73,8 @@ QCoro::Task<> LoginPage::onLogin()
     QPointer<LoginPage> self(this);
     const QString email = m_email->text();
     const QString password = m_password->text();
-    const bool open = co_await m_controller->login(email, password);
+    auto asking = m_controller->login(email, password);
+    const bool open = co_await std::move(asking);
     if (!self || !open)
         co_return;
     auto *dialog = new CaptchaDialog(m_controller, QStringLiteral("请输入上图验证码，以确认登录"), QStringLiteral("提 交"), this);
