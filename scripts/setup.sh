@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Idempotent: when all are present it only
-# checks and returns at once.
+# checks and returns at once. With --fuzz it also installs what the fuzzers need.
 set -euo pipefail
 
 PACKAGES=(
@@ -16,6 +16,10 @@ PACKAGES=(
   xvfb xauth xdotool ffmpeg flac sqlite3 curl python3
   mpv
 )
+# The fuzzers (bench/fuzz/run.sh) alone need clang and its libFuzzer runtime: `setup.sh --fuzz`.
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

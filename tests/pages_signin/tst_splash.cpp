@@ -142,6 +142,8 @@ private Q_SLOTS:
         text.insert("minVersionCodeOfDeskTop", 2);
         QVERIFY(!SplashController::readVersions(text));
         QVERIFY(!SplashController::readVersions(QJsonObject()));
+        text.insert("versionCodeOfDeskTop", 1e99);
+        QVERIFY(!SplashController::readVersions(text));
         text.insert("versionCodeOfDeskTop", 3);
         QCOMPARE(SplashController::readVersions(text)->code, 3);
     }

@@ -27,13 +27,6 @@ QVariantMap statusQuery(const QString &token)
         return {};
     return {{QStringLiteral("token"), token}};
 }
-
-std::optional<int> number(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    return int(value.toDouble());
-}
 } // namespace
 
 void SplashController::onReady()
@@ -53,15 +46,6 @@ void SplashController::resetData()
     Settings::forgetDrive();
 }
 
-std::optional<SplashController::Versions> SplashController::readVersions(const QJsonObject &data)
-{
-    const std::optional<int> code = number(data.value(QStringLiteral("versionCodeOfDeskTop")));
-    const std::optional<int> minCode = number(data.value(QStringLiteral("minVersionCodeOfDeskTop")));
-    if (!code || !minCode)
-        return std::nullopt;
-    return Versions{*code, *minCode, data.value(QStringLiteral("versionNameOfDeskTop")).toVariant().toString()};
-}
-
 void SplashController::fail(const QString &error)
 {
     s_log.severe(QStringLiteral("调用者发现异常：") + error);
@@ -74,15 +58,18 @@ QCoro::Task<> SplashController::check()
     QPointer<SplashController> self(this);
     // The stored token reads as "not set" until its key is known, which takes at most the vault's
     // time-out whatever the Secret Service does.
-    if (!storage().isCredentialsReady())
-        co_await qCoro(&storage(), &SettingsStore::credentialsReady);
+    if (!storage().isCredentialsReady()) {
+        auto credentials = qCoro(&storage(), &SettingsStore::credentialsReady);
+        co_await std::move(credentials);
+    }
     if (!self)
         co_return;
     QJsonObject data;
     try {
-        const DioBody reply = co_await DioUtil::instance().request(QStringLiteral("/status"), DioMethod::get,
-                                                                   statusQuery(Settings::token.get()), {}, nullptr,
-                                                                   publicRequest());
+        auto request = DioUtil::instance().request(QStringLiteral("/status"), DioMethod::get,
+                                                   statusQuery(Settings::token.get()), RequestData(), nullptr,
+                                                   publicRequest());
+        const DioBody reply = co_await std::move(request);
         data = reply.object().value(QStringLiteral("data")).toObject();
     } catch (const DioException &error) {
         if (self)
@@ -98,7 +85,8 @@ QCoro::Task<> SplashController::check()
         co_return;
     }
     if (versions->code > VersionCode) {
-        co_await showUpdateDialog(versions->name, versions->minCode > VersionCode);
+        auto asking = showUpdateDialog(versions->name, versions->minCode > VersionCode);
+        co_await std::move(asking);
         if (!self)
             co_return;
         isChecking.set(false);
@@ -115,7 +103,8 @@ QCoro::Task<> SplashController::check()
             resetData();
         co_return;
     }
-    co_await QCoro::sleepFor(std::chrono::seconds(1));
+    auto pause = QCoro::sleepFor(std::chrono::seconds(1));
+    co_await std::move(pause);
     if (self)
         framework::Navigation::offNamed(QStringLiteral("/home"));
 }
@@ -125,7 +114,8 @@ QCoro::Task<> SplashController::showUpdateDialog(QString versionName, bool force
     QPointer<UpdateDialog> dialog = new UpdateDialog(versionName, forced, WindowOperations::mainWindow());
     dialog->open();
     // Deleted only once it has said it finished, so the wait above is always resumed.
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    co_await std::move(finished);
     if (dialog)
         dialog->deleteLater();
 }
