@@ -26,7 +26,9 @@ failed=()
 for target in "${TARGETS[@]}"; do
   mkdir -p "$SCRATCH/$target" "$HERE/crashes/$target"
   echo "== fuzz_$target for ${SECONDS_EACH}s"
-  "$BUILD/fuzz_$target" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
+  dict=()
+  [ -f "$HERE/$target.dict" ] && dict=(-dict="$HERE/$target.dict")
+  "$BUILD/fuzz_$target" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 "${dict[@]}" \
     -artifact_prefix="$HERE/crashes/$target/" "$SCRATCH/$target" "$HERE/corpus/$target" >"$SCRATCH/$target.log" 2>&1
   status=$?
   grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' "$SCRATCH/$target.log" | tail -60
