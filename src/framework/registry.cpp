@@ -4,8 +4,10 @@ namespace framework {
 
 Registry &Registry::instance()
 {
-    static Registry registry;
-    return registry;
+    // Never destroyed: permanent entries (the player, the engine) live as long as the process,
+    // and the registry keeps them reachable to the end instead of dropping them at exit.
+    static Registry *const registry = new Registry;
+    return *registry;
 }
 
 bool Registry::add(const QString &key, std::function<QObject *()> factory, QObject *object, bool permanent)
