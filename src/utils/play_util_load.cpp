@@ -2,6 +2,7 @@
 
 #include "platform/download_cache.h"
 #include "platform/logger.h"
+#include "platform/memory_trim.h"
 #include "platform/settings.h"
 #include "platform/tag_reader.h"
 #include "service/play_service.h"
@@ -199,6 +200,9 @@ QCoro::Task<> PlayUtil::play(Song song)
         else
             cacheAndReadTags(song);
     }
+    // The restored song waits paused: start-up is over, and what its work freed goes back.
+    if (m_heldLoad == load)
+        MemoryTrim::trimSoon();
     if (loadFailed() || m_heldLoad == load)
         co_return;
     isPlaying.set(true);
