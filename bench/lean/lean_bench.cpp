@@ -45,6 +45,27 @@ void waitMs(int ms)
     loop.exec();
 }
 
+bool mapsLibmpv(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv.so");
+}
+
+// Three seconds after start, or on a loaded machine once the player engine the program loads
+// after its first window is in, and a moment for the start-up work to settle.
+void waitIdle(qint64 pid)
+{
+    waitMs(3000);
+    if (mapsLibmpv(pid))
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!mapsLibmpv(pid) && clock.elapsed() < 20000)
+        waitMs(100);
+    waitMs(1500);
+    std::printf("  (the player engine was in %.1f s late)\n", clock.elapsed() / 1000.0);
+}
+
 double residentMiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -89,6 +110,10 @@ struct Figures
 
     void add(const QString &name, double value)
     {
+        if (value < 0) {
+            std::printf("  %-34s (the process had ended)\n", qPrintable(name));
+            return;
+        }
         values[name].push_back(value);
         std::printf("  %-34s %8.2f\n", qPrintable(name), value);
         std::fflush(stdout);
@@ -118,6 +143,8 @@ public:
     bool prepare(const QStringList &songs, double seconds)
     {
         qputenv("HOME", m_home.path().toUtf8());
+        // The program's single-instance socket lives there: no other running copy answers it.
+        qputenv("TMPDIR", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral(".config")).toUtf8());
         qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral(".local/share")).toUtf8());
         qputenv("LUMORA_DOCUMENTS_DIR", m_home.filePath(QStringLiteral("Documents")).toUtf8());
@@ -156,7 +183,7 @@ public:
     void lumoraRound(Figures &figures, bool streamed)
     {
         const qint64 pid = startLumora(streamed);
-        waitMs(3000);
+        waitIdle(pid);
         const QString how = streamed ? QStringLiteral("streamed") : QStringLiteral("cached");
         if (streamed)
             figures.add(QStringLiteral("lumora idle at home MiB"), residentMiB(pid));
@@ -197,7 +224,7 @@ public:
         printMap(QStringLiteral("floor_player idle"), pid, m_floor);
         stop();
         pid = startLumora(true);
-        waitMs(3000);
+        waitIdle(pid);
         printMap(QStringLiteral("the program idle at home"), pid, m_lumora);
         playPause();
         waitMs(5000);
@@ -209,7 +236,7 @@ public:
     void loop(int songs)
     {
         const qint64 pid = startLumora(false);
-        waitMs(3000);
+        waitIdle(pid);
         playPause();
         hide(pid);
         waitMs(int(ShortSongSeconds * 1000) + 1500);

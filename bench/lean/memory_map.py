@@ -98,7 +98,7 @@ def main():
     print(f"| **total** | **{mib(rss)}** | **{mib(sum(r[1] for r in totals.values()))}** | "
           f"**{mib(sum(r[2] for r in totals.values()))}** |")
     print("\nlargest files:")
-    for path, r in sorted(biggest.items(), key=lambda item: -item[1])[:12]:
+    for path, r in sorted(biggest.items(), key=lambda item: -item[1])[:25]:
         print(f"  {mib(r):>6} MiB  {path}")
 
 
