@@ -200,9 +200,9 @@ QCoro::Task<> PlayUtil::play(Song song)
         else
             cacheAndReadTags(song);
     }
-    // The restored song waits paused: start-up is over, and what its work freed goes back.
-    if (m_heldLoad == load)
-        MemoryTrim::trimSoon();
+    // What the load and the song before it freed (media buffers, replies, pictures) goes back to
+    // the system, so that a day of songs does not leave the heap ever larger.
+    MemoryTrim::trimSoon();
     if (loadFailed() || m_heldLoad == load)
         co_return;
     isPlaying.set(true);
