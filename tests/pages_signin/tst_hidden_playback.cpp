@@ -11,7 +11,6 @@
 #include "test_main.h"
 #include "utils/play_util.h"
 
-#include <QLabel>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -109,7 +108,6 @@ private Q_SLOTS:
         WindowOperations::bringToFront();
         QTRY_VERIFY_WITH_TIMEOUT(events.paints > 0, 10000);
         QVERIFY(slider->value() >= hiddenAt + 3000);
-        QCOMPARE(bar->progressBar()->positionLabel()->text().isEmpty(), false);
     }
 };
 

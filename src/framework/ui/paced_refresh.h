@@ -20,7 +20,7 @@ class PacedRefresh : public QObject
 public:
     PacedRefresh(QWidget *widget, std::function<void()> refresh, int intervalMs);
 
-    void setInterval(int ms) { m_pace.setInterval(ms); }
+    void setInterval(int ms);
     // Every change of `value` asks for a refresh.
     void watch(const ObservableBase &value);
     void request();
