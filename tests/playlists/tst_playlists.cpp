@@ -45,8 +45,10 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <clocale>
@@ -702,12 +704,20 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(cache->downloadFile(QUrl::fromLocalFile(picture.fileName()), withCover)).isEmpty());
         QVERIFY(!QCoro::waitFor(cache->downloadFile(QUrl::fromLocalFile(notAPicture.fileName()), broken)).isEmpty());
 
-        // Painting starts the decode without doing it.
+        // Painting starts the decode on the thread pool: with every pool thread held (and no
+        // event handled meanwhile) the cover is still loading; once they are free it shows.
+        QSemaphore held;
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([&held] { held.acquire(); });
         ShowSongImg covers(cache, 25);
         QImage canvas(50, 50, QImage::Format_ARGB32);
         QPainter painter(&canvas);
         covers.paint(&painter, canvas.rect(), withCover);
-        QCOMPARE(covers.state(withCover), SongCoverStore::State::Loading);
+        const SongCoverStore::State whileHeld = covers.state(withCover);
+        held.release(threads);
+        QCOMPARE(whileHeld, SongCoverStore::State::Loading);
         QTRY_COMPARE(covers.state(withCover), SongCoverStore::State::Picture);
 
         // The rows as painted: the picture's colour on the left edge of the cover, or the tint.
@@ -742,6 +752,11 @@ private Q_SLOTS:
         const auto sidebarCount = [sidebar] {
             return sidebar->model()->index(0, 0).data(CollectionListModel::SubtitleRole).toString().section(u'首', 0, 0);
         };
+        // Ticking a playlist leaves its count as it was until the sidebar's refresh.
+        for (QToolButton *button : homePage()->sidebar()->findChildren<QToolButton *>()) {
+            if (button->accessibleName() == QStringLiteral("刷新"))
+                click(button, button->rect().center());
+        }
         QTRY_COMPARE(sidebarCount(), QStringLiteral("1"));
         SongListPage *page = openPlaylistFromSidebar(QStringLiteral("计数"));
         QVERIFY(page);
