@@ -93,6 +93,12 @@ class SongDeletionTest : public QObject
 
     void playRow(int row)
     {
+        // Paused first, so "playing" below is this load's end and not the previous song going on:
+        // a pause given while the load still ran would be overridden by its end.
+        if (m_playUtil->isPlaying()) {
+            m_playUtil->playOrPause();
+            QTRY_VERIFY(!m_playUtil->isPlaying());
+        }
         AllSongListView *view = m_page->listView();
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), rowId(row), 10000);
