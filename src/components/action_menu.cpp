@@ -22,6 +22,16 @@ public:
     {
     }
 
+    // The choice in force reads as checked.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto *button = static_cast<const QAbstractButton *>(widget());
+        state.checkable = button->isCheckable();
+        state.checked = button->isChecked();
+        return state;
+    }
+
     QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
 
     void doAction(const QString &actionName) override
@@ -75,6 +85,8 @@ QAbstractButton *ActionMenu::addAction(const QString &text, std::function<void()
     item->setAccessibleName(text);
     item->setFocusPolicy(Qt::StrongFocus);
     if (current) {
+        item->setCheckable(true);
+        item->setChecked(true);
         QFont bold = item->font();
         bold.setBold(true);
         item->setFont(bold);

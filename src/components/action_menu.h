@@ -23,7 +23,7 @@ public:
     // `width`: the menu's fixed width; 0 lets the entries decide.
     explicit ActionMenu(QWidget *opener, int width = 0);
 
-    // Adds an entry; `current` marks the choice in force (in bold).
+    // Adds an entry; `current` marks the choice in force (in bold, checked for a screen reader).
     QAbstractButton *addAction(const QString &text, std::function<void()> run, bool current = false);
     QList<QAbstractButton *> items() const { return m_items; }
 

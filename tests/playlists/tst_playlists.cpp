@@ -1,3 +1,4 @@
+#include "accessible_tree.h"
 #include "audio_fixtures.h"
 #include "cloud_session.h"
 #include "recording_toasts.h"
@@ -444,6 +445,10 @@ private Q_SLOTS:
                                                      {5, QStringList(byName.crbegin(), byName.crend())}};
         for (const auto &[type, expected] : orders) {
             click(page->header()->sortButton(), page->header()->sortButton()->rect().center());
+            // A screen reader hears which order is in force.
+            QAccessibleInterface *current = lumora::test::waitForShown(
+                QAccessible::MenuItem, SongListController::sortLabel(page->controller()->sortType()));
+            QVERIFY(current && current->state().checked);
             QVERIFY(chooseInMenu(SongListController::sortLabel(type)));
             QTRY_COMPARE(shownNames(page), expected);
             QCOMPARE(Settings::sortTypeOfSongList.get(), type);
