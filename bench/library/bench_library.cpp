@@ -9,6 +9,7 @@
 #include "cloud_session.h"
 #include "event_wait.h"
 #include "stall_probe.h"
+#include "window_mouse.h"
 
 #include "framework/registry.h"
 #include "framework/ui/icons.h"
@@ -125,7 +126,7 @@ int main(int argc, char **argv)
     const QRect row = view->visualRect(view->model()->index(0, 0));
     probe.start();
     clock.restart();
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    lumora::test::doubleClick(view->viewport(), row.center());
     const qint64 queued = clock.elapsed();
     waitFor([&] { return playUtil->isPlaying(); }, 20000);
     const qint64 playing = clock.elapsed();

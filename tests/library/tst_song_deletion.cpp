@@ -2,6 +2,7 @@
 #include "recording_toasts.h"
 #include "test_main.h"
 #include "visible_widgets.h"
+#include "window_mouse.h"
 
 #include "components/song_delete_dialog.h"
 #include "framework/registry.h"
@@ -96,7 +97,7 @@ class SongDeletionTest : public QObject
     void playRow(int row)
     {
         AllSongListView *view = m_page->listView();
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        lumora::test::doubleClick(view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), rowId(row), 10000);
         QTRY_COMPARE(m_playUtil->currentPlayList().size(), library()->driveList().size());
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_playUtil->position() > 200, 20000);

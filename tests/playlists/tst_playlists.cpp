@@ -1,6 +1,7 @@
 #include "cloud_session.h"
 #include "recording_toasts.h"
 #include "test_main.h"
+#include "window_mouse.h"
 #include "visible_widgets.h"
 
 #include "app/main_window.h"
@@ -165,7 +166,7 @@ class PlaylistsTest : public QObject
         if (!page)
             return QString();
         AllSongListView *view = page->listView();
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        lumora::test::doubleClick(view->viewport(), view->visualRect(view->model()->index(0, 0)).center());
         const QString songId = page->controller()->driveList().first().fileId;
         return QTest::qWaitFor([&] { return m_playUtil->currentSongId() == songId; }, 15000) ? songId : QString();
     }
