@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "components/collection_operate_components.h"
+#include "app/app.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "models/song_collection.h"
@@ -129,6 +130,7 @@ int main(int argc, char **argv)
     qputenv("LUMORA_MPV_AO", "null");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    setApplicationFont(); // as the program does at its start
     // The per-song records of the set-up would cost more than what is measured.
     Logger::setRootLevel(Logger::Info);
 
