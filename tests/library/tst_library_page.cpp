@@ -1,6 +1,7 @@
 #include "cloud_session.h"
 #include "recording_toasts.h"
 #include "test_main.h"
+#include "visible_widgets.h"
 #include "window_mouse.h"
 
 #include "framework/registry.h"
@@ -26,6 +27,7 @@
 
 #include <clocale>
 
+using lumora::test::click;
 using lumora::test::CloudSession;
 
 // The library page against a signed-in, linked drive whose library holds 250 files listed 50 a
@@ -164,7 +166,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         AllSongTopBar *bar = page()->topBar();
         const QList<QToolButton *> tools = bar->findChildren<QToolButton *>();
-        (*std::find_if(tools.cbegin(), tools.cend(), [](QToolButton *b) { return b->accessibleName() == QStringLiteral("搜索"); }))->click();
+        click(*std::find_if(tools.cbegin(), tools.cend(), [](QToolButton *b) { return b->accessibleName() == QStringLiteral("搜索"); }));
         QVERIFY(page()->controller()->isSearchMode());
         QTest::keyClicks(bar->searchBox(), text);
         QTest::keyClick(bar->searchBox(), Qt::Key_Return);
@@ -198,8 +200,8 @@ private Q_SLOTS:
         const QList<QPushButton *> buttons = page()->topBar()->findChildren<QPushButton *>();
         QPushButton *selectAll = *std::find_if(buttons.cbegin(), buttons.cend(),
                                                [](QPushButton *b) { return b->text() == QStringLiteral("全选"); });
-        selectAll->click();
-        selectAll->click();
+        click(selectAll);
+        click(selectAll);
         // The first page: "it's here.mp3", the folder "sub" (never selected), 48 tracks.
         QCOMPARE(page()->topBar()->selectionButton()->text(), QStringLiteral("添加到歌单(已选择49首)"));
         QCOMPARE(m_toasts.texts.count(ToastUtil::NoticeText), 2);

@@ -126,7 +126,7 @@ class PlaylistsTest : public QObject
         for (QToolButton *button : homePage()->sidebar()->findChildren<QToolButton *>())
             add = button->accessibleName() == QStringLiteral("新建歌单") ? button : add;
         QVERIFY(add);
-        add->click();
+        click(add, add->rect().center());
         typeNameAndConfirm(name);
     }
 

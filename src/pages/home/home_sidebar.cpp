@@ -121,7 +121,7 @@ QWidget *HomeSidebar::entry(const QString &icon, const QString &title, const QSt
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(15, 0, 15, 0);
     row->setSpacing(12);
-    auto *glyph = glyphPicture(icon, 26, ThemeManager::instance().primary(), button);
+    auto *glyph = themedGlyphPicture(icon, 26, button);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(glyph);
     auto *texts = new QVBoxLayout;

@@ -87,13 +87,19 @@ QWidget *SongListHeader::cover()
     m_cover = new QLabel(this);
     m_cover->setFixedSize(CoverSide, CoverSide);
     m_cover->setAccessibleName(QStringLiteral("歌单封面"));
-    framework::observe(m_controller->coverPath, this, [this](const QString &path) {
-        const QPixmap picture(path);
-        m_cover->setPixmap(path.isEmpty() || picture.isNull()
-                               ? placeholderCover()
-                               : picture.scaled(CoverSide, CoverSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    });
+    framework::observe(m_controller->coverPath, this, [this](const QString &) { showCover(); });
+    // The placeholder is drawn in the theme's colour.
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &SongListHeader::showCover);
     return m_cover;
+}
+
+void SongListHeader::showCover()
+{
+    const QString path = m_controller->coverPath.value();
+    const QPixmap picture(path);
+    m_cover->setPixmap(path.isEmpty() || picture.isNull()
+                           ? placeholderCover()
+                           : picture.scaled(CoverSide, CoverSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 QWidget *SongListHeader::texts()
