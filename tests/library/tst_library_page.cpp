@@ -4,6 +4,7 @@
 #include "visible_widgets.h"
 #include "window_mouse.h"
 
+#include "components/action_menu.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "pages/allSong/all_song_binding.h"
@@ -178,18 +179,38 @@ private Q_SLOTS:
         QCOMPARE(listed, names);
     }
 
+    // The sort menu by mouse, then by keyboard: Space on the sort button, Down twice, Enter.
     void sortChangeReloadsAndIsStored()
     {
         AllSongController *controller = page()->controller();
         QCOMPARE(firstName(), QStringLiteral("it's here.mp3"));
-        controller->changeSortType(3);
+        QToolButton *sort = nullptr;
+        for (QToolButton *button : page()->topBar()->findChildren<QToolButton *>())
+            sort = button->accessibleName() == QStringLiteral("排序") ? button : sort;
+        QVERIFY(sort);
+        QTest::mouseClick(sort, Qt::LeftButton, {}, sort->rect().center());
+        ActionMenu *menu = lumora::test::shown<ActionMenu>();
+        QVERIFY(menu);
+        QAbstractButton *zToA = menu->items().at(3);
+        QCOMPARE(zToA->text(), LibraryQuery::sortLabel(3));
+        QTest::mouseClick(zToA, Qt::LeftButton, {}, zToA->rect().center());
         waitIdle();
         QCOMPARE(firstName(), QStringLiteral("track0249.mp3"));
         QCOMPARE(controller->driveList().size(), 50);
         QCOMPARE(Settings::sortTypeOfAllMusic.get(), 3);
-        controller->changeSortType(4);
+
+        page()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page()->window()));
+        sort->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Space);
+        QTRY_VERIFY(lumora::test::shown<ActionMenu>());
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(!lumora::test::shown<ActionMenu>());
         waitIdle();
         QCOMPARE(Settings::sortTypeOfAllMusic.get(), 4);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sort));
     }
 
     void batchSelectAllCountsLoadedFiles()

@@ -228,6 +228,7 @@ void SongListController::removeSong(const QString &songId)
     for (qsizetype i = 0; i < m_songsOfCollection.size(); ++i) {
         if (m_songsOfCollection.at(i).songId == songId) {
             m_songsOfCollection.removeAt(i);
+            songCount.set(QString::number(m_songsOfCollection.size()));
             Q_EMIT listChanged();
             return;
         }
