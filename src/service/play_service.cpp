@@ -14,10 +14,8 @@
 namespace {
 const Logger s_log("PlayService");
 
-// The demuxer's read-ahead and keep-behind limits for a network stream: a few minutes of a song
-// either way, instead of the whole song held in memory while it plays.
-constexpr const char *ReadAheadBytes = "4MiB";
-constexpr const char *KeepBehindBytes = "2MiB";
+// 128 MiB, the demuxer's forward and backward cache limits.
+constexpr const char *CacheBytes = "134217728";
 constexpr const char *ProtocolWhitelist = "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]";
 
 enum ObservedProperty : quint64 { Duration = 1, TimePos, CacheTime, PausedForCache, EofReached, Seekable };
@@ -132,8 +130,8 @@ void PlayService::configure(const MpvApi &api, mpv_handle *mpv)
     set("osc", "no");
     set("audio-pitch-correction", "no");
     set("mute", "no");
-    set("demuxer-max-bytes", ReadAheadBytes);
-    set("demuxer-max-back-bytes", KeepBehindBytes);
+    set("demuxer-max-bytes", CacheBytes);
+    set("demuxer-max-back-bytes", CacheBytes);
     set("stream-lavf-o", ProtocolWhitelist);
     set("demuxer-lavf-o", ProtocolWhitelist);
     // The item stays loaded at its end without pausing, so a seek after completion plays on.
