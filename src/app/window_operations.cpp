@@ -1,5 +1,8 @@
 #include "app/window_operations.h"
 
+#include "platform/memory_trim.h"
+#include "platform/x11_window_activation.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -14,8 +17,11 @@ QWidget *WindowOperations::mainWindow() { return s_window; }
 
 void WindowOperations::minimize()
 {
-    if (s_window)
-        s_window->showMinimized();
+    if (!s_window)
+        return;
+    s_window->showMinimized();
+    // Out of sight the program may stay for hours: what the shown pages freed goes back.
+    MemoryTrim::trimSoon();
 }
 
 void WindowOperations::maximizeOrRestore()
@@ -38,8 +44,10 @@ void WindowOperations::close()
 
 void WindowOperations::hide()
 {
-    if (s_window)
-        s_window->hide();
+    if (!s_window)
+        return;
+    s_window->hide();
+    MemoryTrim::trimSoon();
 }
 
 void WindowOperations::bringToFront()
@@ -52,6 +60,7 @@ void WindowOperations::bringToFront()
     s_window->show();
     s_window->raise();
     s_window->activateWindow();
+    activateX11Window(s_window->windowHandle());
 }
 
 void WindowOperations::setCloseInterceptor(std::function<void()> interceptor)

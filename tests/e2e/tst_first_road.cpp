@@ -1,6 +1,8 @@
 #include "cloud_session.h"
 #include "test_main.h"
+#include "whole_program.h"
 #include "visible_widgets.h"
+#include "window_mouse.h"
 
 #include "app/app.h"
 #include "app/main_window.h"
@@ -16,17 +18,15 @@
 #include "pages/home/home_page.h"
 #include "platform/settings.h"
 #include "platform/settings_store.h"
-#include "service/play_service.h"
 #include "utils/play_util.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 
-#include <clocale>
-
 using lumora::test::CloudSession;
 using lumora::test::press;
+using lumora::test::startWholeProgram;
 using lumora::test::topLevel;
 
 // One run of the program as a new user meets it, on a real X display: every step through the
@@ -50,18 +50,12 @@ class FirstRoadTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "runs on an X display");
-        qputenv("LUMORA_MPV_AO", "null");
-        std::setlocale(LC_NUMERIC, "C");
         QVERIFY(m_session.start());
         QVERIFY(!m_session.addTone(QStringLiteral("晴天 Sunny.mp3"), QStringLiteral("晴天"), QStringLiteral("Sunny"), 20).isEmpty());
         QVERIFY(!m_session.addTone(QStringLiteral("夜曲 Nocturne.flac"), QStringLiteral("夜曲"), QStringLiteral("Nocturne"), 20).isEmpty());
         QVERIFY(!m_session.addTone(QStringLiteral("稻香 Rice.mp3"), QStringLiteral("稻香"), QStringLiteral("Rice"), 20).isEmpty());
-        framework::registry().put(new PlayService, QString(), true)->init();
-        m_window = createApp();
-        m_window->showWhenReady();
-        QTRY_VERIFY(m_window->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window = startWholeProgram();
+        QVERIFY2(m_window, "the program's window shows on an X display");
     }
 
     void cleanupTestCase() { delete m_window; }
@@ -120,7 +114,7 @@ private Q_SLOTS:
     {
         AllSongListView *view = libraryPage()->listView();
         const QList<DriveListItem> &songs = libraryPage()->controller()->driveList();
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        lumora::test::doubleClick(view->viewport(), view->visualRect(view->model()->index(0, 0)).center());
         QTRY_COMPARE_WITH_TIMEOUT(playUtil()->currentSongId(), songs.at(0).fileId, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(playUtil()->isPlaying() && playUtil()->position() > 500, 20000);
 

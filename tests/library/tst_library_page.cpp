@@ -1,7 +1,10 @@
 #include "cloud_session.h"
 #include "recording_toasts.h"
 #include "test_main.h"
+#include "visible_widgets.h"
+#include "window_mouse.h"
 
+#include "components/action_menu.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "pages/allSong/all_song_binding.h"
@@ -13,6 +16,8 @@
 #include "pages/allSong/library_query.h"
 #include "models/record_fields.h"
 #include "platform/settings.h"
+#include "service/play_service.h"
+#include "utils/play_util.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -21,6 +26,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <clocale>
+
+using lumora::test::click;
 using lumora::test::CloudSession;
 
 // The library page against a signed-in, linked drive whose library holds 250 files listed 50 a
@@ -31,6 +39,7 @@ class LibraryPageTest : public QObject
     CloudSession m_session{CloudSession::Options{true, 50, true}};
     RecordingToasts m_toasts;
     framework::Navigator *m_navigator = nullptr;
+    PlayUtil *m_playUtil = nullptr;
 
     AllSongPage *page() const { return qobject_cast<AllSongPage *>(m_navigator->currentPage()); }
 
@@ -66,6 +75,8 @@ class LibraryPageTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        qputenv("LUMORA_MPV_AO", "null");
+        std::setlocale(LC_NUMERIC, "C");
         QVERIFY(m_session.start());
         m_session.addFillers(250);
         m_session.addFiller(QStringLiteral("it's here.mp3"));
@@ -73,6 +84,9 @@ private Q_SLOTS:
         QVERIFY(!m_session.signIn().isEmpty());
         QVERIFY(m_session.linkDrive());
         Settings::sortTypeOfAllMusic.set(4);
+        auto *player = new PlayService;
+        QVERIFY(player->init());
+        m_playUtil = framework::registry().put(new PlayUtil(player), QString(), true);
     }
 
     void cleanupTestCase() { delete m_navigator; }
@@ -153,7 +167,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         AllSongTopBar *bar = page()->topBar();
         const QList<QToolButton *> tools = bar->findChildren<QToolButton *>();
-        (*std::find_if(tools.cbegin(), tools.cend(), [](QToolButton *b) { return b->accessibleName() == QStringLiteral("搜索"); }))->click();
+        click(*std::find_if(tools.cbegin(), tools.cend(), [](QToolButton *b) { return b->accessibleName() == QStringLiteral("搜索"); }));
         QVERIFY(page()->controller()->isSearchMode());
         QTest::keyClicks(bar->searchBox(), text);
         QTest::keyClick(bar->searchBox(), Qt::Key_Return);
@@ -165,18 +179,38 @@ private Q_SLOTS:
         QCOMPARE(listed, names);
     }
 
+    // The sort menu by mouse, then by keyboard: Space on the sort button, Down twice, Enter.
     void sortChangeReloadsAndIsStored()
     {
         AllSongController *controller = page()->controller();
         QCOMPARE(firstName(), QStringLiteral("it's here.mp3"));
-        controller->changeSortType(3);
+        QToolButton *sort = nullptr;
+        for (QToolButton *button : page()->topBar()->findChildren<QToolButton *>())
+            sort = button->accessibleName() == QStringLiteral("排序") ? button : sort;
+        QVERIFY(sort);
+        QTest::mouseClick(sort, Qt::LeftButton, {}, sort->rect().center());
+        ActionMenu *menu = lumora::test::shown<ActionMenu>();
+        QVERIFY(menu);
+        QAbstractButton *zToA = menu->items().at(3);
+        QCOMPARE(zToA->text(), LibraryQuery::sortLabel(3));
+        QTest::mouseClick(zToA, Qt::LeftButton, {}, zToA->rect().center());
         waitIdle();
         QCOMPARE(firstName(), QStringLiteral("track0249.mp3"));
         QCOMPARE(controller->driveList().size(), 50);
         QCOMPARE(Settings::sortTypeOfAllMusic.get(), 3);
-        controller->changeSortType(4);
+
+        page()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page()->window()));
+        sort->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Space);
+        QTRY_VERIFY(lumora::test::shown<ActionMenu>());
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(!lumora::test::shown<ActionMenu>());
         waitIdle();
         QCOMPARE(Settings::sortTypeOfAllMusic.get(), 4);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sort));
     }
 
     void batchSelectAllCountsLoadedFiles()
@@ -187,8 +221,8 @@ private Q_SLOTS:
         const QList<QPushButton *> buttons = page()->topBar()->findChildren<QPushButton *>();
         QPushButton *selectAll = *std::find_if(buttons.cbegin(), buttons.cend(),
                                                [](QPushButton *b) { return b->text() == QStringLiteral("全选"); });
-        selectAll->click();
-        selectAll->click();
+        click(selectAll);
+        click(selectAll);
         // The first page: "it's here.mp3", the folder "sub" (never selected), 48 tracks.
         QCOMPARE(page()->topBar()->selectionButton()->text(), QStringLiteral("添加到歌单(已选择49首)"));
         QCOMPARE(m_toasts.texts.count(ToastUtil::NoticeText), 2);
@@ -230,6 +264,37 @@ private Q_SLOTS:
         QVERIFY(page()->controller() != root);
         m_navigator->pop();
         QCOMPARE(page()->controller(), root);
+    }
+
+    // The first click of a double click on a folder opens it; the second lands on the song row
+    // now under the pointer, and must not play it.
+    void doubleClickOnAFolderOnlyOpensIt()
+    {
+        AllSongListView *view = page()->listView();
+        int folderRow = -1;
+        for (int i = 0; i < page()->controller()->driveList().size() && folderRow < 0; ++i)
+            folderRow = page()->controller()->driveList().at(i).isFile ? -1 : i;
+        QVERIFY(folderRow >= 0);
+        // The folder's row at the top, where the folder's one song will be.
+        view->scrollTo(view->model()->index(folderRow, 0), QAbstractItemView::PositionAtTop);
+        // Where the pointer stays, in the window: the old page goes once the new one shows.
+        const QPoint at = lumora::test::inWindow(view->viewport(), view->visualRect(view->model()->index(folderRow, 0)).center());
+        using lumora::test::pressOrRelease;
+        pressOrRelease(m_navigator, at, QEvent::MouseButtonPress);
+        pressOrRelease(m_navigator, at, QEvent::MouseButtonRelease);
+        QCOMPARE(m_navigator->depth(), 2);
+        waitIdle();
+        AllSongListView *opened = page()->listView();
+        QCOMPARE(page()->controller()->folderName(), QStringLiteral("sub"));
+        QTRY_VERIFY(opened->isVisible() && opened->indexAt(opened->viewport()->mapFrom(m_navigator, at)).row() == 0);
+        pressOrRelease(m_navigator, at, QEvent::MouseButtonPress);
+        pressOrRelease(m_navigator, at, QEvent::MouseButtonRelease);
+        QTest::qWait(500);
+        QCOMPARE(m_playUtil->currentSongId(), QString());
+
+        // A double click of its own on that row plays it.
+        lumora::test::doubleClick(opened->viewport(), opened->visualRect(opened->model()->index(0, 0)).center());
+        QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), page()->controller()->driveList().at(0).fileId, 10000);
     }
 
     // Last: it withdraws the drive's authorisation.
