@@ -85,12 +85,21 @@ QCoro::Task<> SplashController::check()
         co_return;
     }
     if (versions->code > VersionCode) {
-        auto asking = showUpdateDialog(versions->name, versions->minCode > VersionCode);
-        co_await std::move(asking);
-        if (!self)
-            co_return;
-        isChecking.set(false);
+        showUpdateDialog(versions->name, versions->minCode > VersionCode, [self, data] {
+            if (!self)
+                return;
+            self->isChecking.set(false);
+            self->proceed(data);
+        });
+        co_return;
     }
+    auto proceeding = proceed(data);
+    co_await std::move(proceeding);
+}
+
+QCoro::Task<> SplashController::proceed(QJsonObject data)
+{
+    QPointer<SplashController> self(this);
     const QJsonValue valid = data.value(QStringLiteral("valid"));
     if (valid.isUndefined() || valid.isNull()) {
         isChecking.set(false);
@@ -109,15 +118,14 @@ QCoro::Task<> SplashController::check()
         framework::Navigation::offNamed(QStringLiteral("/home"));
 }
 
-QCoro::Task<> SplashController::showUpdateDialog(QString versionName, bool forced)
+void SplashController::showUpdateDialog(const QString &versionName, bool forced, std::function<void()> onClosed)
 {
-    QPointer<UpdateDialog> dialog = new UpdateDialog(versionName, forced, WindowOperations::mainWindow());
-    dialog->open();
-    // Deleted only once it has said it finished, so the wait above is always resumed.
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
-    co_await std::move(finished);
-    if (dialog)
+    auto *dialog = new UpdateDialog(versionName, forced, WindowOperations::mainWindow());
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, onClosed = std::move(onClosed)] {
         dialog->deleteLater();
+        onClosed();
+    });
+    dialog->open();
 }
 
 void SplashController::showContactDialog()

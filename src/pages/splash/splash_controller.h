@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 
+#include <functional>
 #include <optional>
 
 // The start-up check: asks the account server for the desktop version and whether the stored
@@ -35,14 +36,17 @@ public:
     void retry();
     // Forgets the drive; the sign-in token stays.
     static void resetData();
-    // Completes when the dialog closes; a forced one never does.
-    static QCoro::Task<> showUpdateDialog(QString versionName, bool forced);
+    // Runs `onClosed` when the dialog closes; a forced one never does. Nothing waits on the
+    // dialog, so a run that ends while it shows leaves no pending work behind.
+    static void showUpdateDialog(const QString &versionName, bool forced, std::function<void()> onClosed);
     static void showContactDialog();
     // The version numbers of a "/status" reply; nullopt when they are missing or not numbers.
     static std::optional<Versions> readVersions(const QJsonObject &data);
 
 private:
     QCoro::Task<> check();
+    // After the version check: to the sign-in or, signed in, on to the home window.
+    QCoro::Task<> proceed(QJsonObject data);
     void fail(const QString &error);
 };
 
