@@ -98,7 +98,8 @@ QCoro::Task<QString> DownloadCache::downloadFile(QUrl url, QString key)
     const QString fileName = fileNameFor(key, url);
     QPointer<DownloadCache> self(this);
     try {
-        co_await fetchInto(url, tempPath);
+        auto fetching = fetchInto(url, tempPath);
+        co_await std::move(fetching);
     } catch (...) {
         QFile::remove(tempPath);
         throw;

@@ -127,30 +127,40 @@ private Q_SLOTS:
             output = captured.text();
         }
         const QString settingsFile = storage().filePath();
+        // Everything the run wrote: the output, the settings and the song information files.
         QMap<QString, QByteArray> places{{QStringLiteral("output"), output},
                                          {QStringLiteral("settings"), contentsOf(settingsFile)},
                                          {QStringLiteral("settings backup"), contentsOf(settingsFile + QStringLiteral(".bak"))}};
+        QStringList infoFiles;
         QDirIterator infos(SongInfoFile::folder(), QDir::Files | QDir::Hidden);
         while (infos.hasNext()) {
             const QString path = infos.next();
+            infoFiles << path;
             places.insert(path, contentsOf(path));
-            // Any signature an info file holds is one of the secrets too.
             const QJsonObject info = QJsonDocument::fromJson(places.value(path)).object();
             const QString sig = QUrlQuery(QUrl(info.value("songUrl").toString())).queryItemValue(QStringLiteral("sig"));
             if (!sig.isEmpty())
                 signatures << sig;
         }
+        QVERIFY(!infoFiles.isEmpty());
         QVERIFY(output.contains("PlayUtil")); // the verbose log was captured
-        QMap<QString, QString> secrets{{QStringLiteral("sign-in token"), Settings::token.get()},
-                                       {QStringLiteral("drive token"), Settings::aliYunAccessToken.get()},
-                                       {QStringLiteral("password"), CloudSession::password()}};
-        for (const QString &sig : std::as_const(signatures))
-            secrets.insert(QStringLiteral("signature ") + sig, sig);
-        for (auto secret = secrets.cbegin(); secret != secrets.cend(); ++secret) {
+        const QMap<QString, QString> credentials{{QStringLiteral("sign-in token"), Settings::token.get()},
+                                                 {QStringLiteral("drive token"), Settings::aliYunAccessToken.get()},
+                                                 {QStringLiteral("password"), CloudSession::password()}};
+        for (auto secret = credentials.cbegin(); secret != credentials.cend(); ++secret) {
             QVERIFY2(secret.value().size() >= 6, qPrintable(secret.key()));
             for (auto place = places.cbegin(); place != places.cend(); ++place)
                 QVERIFY2(!place.value().contains(secret.value().toUtf8()),
                          qPrintable(secret.key() + QStringLiteral(" appears in ") + place.key()));
+        }
+        // An information file keeps the song's last download address, signature and all, so the
+        // address serves again until it expires; the signatures must appear nowhere else.
+        for (const QString &sig : std::as_const(signatures)) {
+            QVERIFY(sig.size() >= 16);
+            for (auto place = places.cbegin(); place != places.cend(); ++place) {
+                if (!infoFiles.contains(place.key()))
+                    QVERIFY2(!place.value().contains(sig.toUtf8()), qPrintable(QStringLiteral("a signature appears in ") + place.key()));
+            }
         }
     }
 };

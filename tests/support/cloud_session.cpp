@@ -101,18 +101,19 @@ QJsonObject CloudSession::drivePost(const QString &path, const QJsonObject &body
 
 QString CloudSession::signIn()
 {
-    m_token = m_client->signIn(email(), password());
-    if (m_token.isEmpty())
+    const QString token = m_client->signIn(email(), password());
+    if (token.isEmpty())
         return {};
-    Settings::token.set(m_token);
+    Settings::token.set(token);
     Settings::userEmail.set(email());
     Settings::userName.set(email());
-    return m_token;
+    return token;
 }
 
 QString CloudSession::confirmedAuthCode()
 {
-    const QString sid = get(QStringLiteral("/aliYunDriveQrcode"), m_token)
+    // The stored sign-in, whether signIn() or the program's own sign-in made it.
+    const QString sid = get(QStringLiteral("/aliYunDriveQrcode"), Settings::token.get())
                             .value(QStringLiteral("data")).toObject().value(QStringLiteral("sid")).toString();
     post(QStringLiteral("/dev/qr/") + sid + QStringLiteral("/confirm"), QJsonObject());
     for (int attempt = 0; attempt < 10; ++attempt) {

@@ -89,7 +89,6 @@ private:
     std::unique_ptr<localcloud::Server> m_server;
     QString m_baseUrl;
     quint16 m_port = 0;
-    QString m_token;
     std::unique_ptr<localcloud::test::CloudClient> m_client;
 };
 

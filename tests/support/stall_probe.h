@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 // Measures the longest time the calling (UI) thread's event loop went without turning. The time
 // the thread only waited for a CPU (its run-queue wait in /proc/<tid>/schedstat) is taken out:
@@ -40,30 +42,41 @@ public:
     {
         m_clock.start();
         m_lastNs = 0;
-        m_lastWaitNs = runQueueWaitNs();
+        std::tie(m_lastRanNs, m_lastWaitNs) = schedstat();
         m_longestNs = 0;
+        m_longestRanNs = 0;
     }
     qint64 longestStallMs() const { return m_longestNs / 1000000; }
+    QString describe() const
+    {
+        return QStringLiteral("the UI thread stalled %1 ms (%2 ms of it on a CPU)")
+            .arg(m_longestNs / 1000000).arg(m_longestRanNs / 1000000);
+    }
 
 private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        const qint64 wait = runQueueWaitNs();
+        const auto [ran, wait] = schedstat();
         const qint64 stall = (now - m_lastNs) - (wait - m_lastWaitNs) - m_intervalNs;
-        m_longestNs = std::max(m_longestNs, stall);
+        if (stall > m_longestNs) {
+            m_longestNs = stall;
+            m_longestRanNs = ran - m_lastRanNs;
+        }
         m_lastNs = now;
+        m_lastRanNs = ran;
         m_lastWaitNs = wait;
     }
 
-    // The second field of schedstat: nanoseconds spent runnable but waiting for a CPU.
-    qint64 runQueueWaitNs() const
+    // The first two fields of schedstat: nanoseconds on a CPU, and runnable but waiting for one.
+    std::pair<qint64, qint64> schedstat() const
     {
         char text[128] = {};
-        if (m_schedstat < 0 || ::pread(m_schedstat, text, sizeof text - 1, 0) <= 0)
-            return 0;
         unsigned long long ran = 0, waited = 0;
-        return std::sscanf(text, "%llu %llu", &ran, &waited) == 2 ? qint64(waited) : 0;
+        if (m_schedstat < 0 || ::pread(m_schedstat, text, sizeof text - 1, 0) <= 0
+            || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
+            return {0, 0};
+        return {qint64(ran), qint64(waited)};
     }
 
     QTimer m_timer;
@@ -71,6 +84,8 @@ private:
     const qint64 m_intervalNs;
     int m_schedstat = -1;
     qint64 m_lastNs = 0;
+    qint64 m_lastRanNs = 0;
     qint64 m_lastWaitNs = 0;
     qint64 m_longestNs = 0;
+    qint64 m_longestRanNs = 0;
 };
