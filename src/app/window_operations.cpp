@@ -1,5 +1,7 @@
 #include "app/window_operations.h"
 
+#include "platform/x11_window_activation.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -52,6 +54,7 @@ void WindowOperations::bringToFront()
     s_window->show();
     s_window->raise();
     s_window->activateWindow();
+    activateX11Window(s_window->windowHandle());
 }
 
 void WindowOperations::setCloseInterceptor(std::function<void()> interceptor)

@@ -126,17 +126,14 @@ void CollectionOperateComponents::getSongRelation(const QString &songId)
     m_relationSongId = songId;
     m_isRelationLoading = true;
     Q_EMIT relationChanged();
-    QString path;
-    try {
-        DbUtil::getCurrentDataBase(); // the file exists and has its tables before the worker reads it
-        path = DbUtil::getDbFilePath();
-    } catch (const DbError &error) {
-        s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
-        ToastUtil::showErrorMessage(error.message());
+    const std::optional<QString> path = DbUtil::workerPathOrShowError();
+    if (!path) {
+        m_isRelationLoading = false;
+        Q_EMIT relationChanged();
         return;
     }
     QPointer<CollectionOperateComponents> self(this);
-    QtConcurrent::run(&m_relationLoads, loadRelation, path, songId)
+    QtConcurrent::run(&m_relationLoads, loadRelation, *path, songId)
         .then(this, [self, songId](const RelationAnswer &answer) {
             if (!self)
                 return;
@@ -279,17 +276,12 @@ QCoro::Task<> CollectionOperateComponents::submitRelationBatch(QString pageTag)
     auto *library = framework::registry().find<AllSongController>(pageTag);
     if (ticked.isEmpty() || !library)
         co_return;
-    QString path;
-    try {
-        DbUtil::getCurrentDataBase();
-        path = DbUtil::getDbFilePath();
-    } catch (const DbError &error) {
-        ToastUtil::showErrorMessage(error.message());
+    const std::optional<QString> path = DbUtil::workerPathOrShowError();
+    if (!path)
         co_return;
-    }
     QPointer<CollectionOperateComponents> self(this);
     QPointer<AllSongController> page(library);
-    QFuture<QString> adding = QtConcurrent::run(addBatch, path, library->selectedSongs(), ticked);
+    QFuture<QString> adding = QtConcurrent::run(addBatch, *path, library->selectedSongs(), ticked);
     const QString error = co_await adding;
     if (!error.isEmpty()) {
         s_log.severe(QStringLiteral("调用者发现异常：") + error);

@@ -9,6 +9,7 @@ class LoadingBars : public FrameAnimatedWidget
 {
     Q_OBJECT
 public:
+    // An invalid colour follows the theme's primary colour.
     explicit LoadingBars(const QColor &color, int width = 30, QWidget *parent = nullptr);
 
 protected:

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QWidget>
-
-#include <functional>
+#include "components/overlay_layer.h"
 
 // A panel 400 wide and full height at the right edge of `page`, on a dark backdrop over a
 // transparent mask that covers the page, with the hint line "关闭侧边栏" at its bottom. A click
 // outside the panel, the hint or Escape closes it; `onClosed` then runs once.
-class OverlayPanel : public QWidget
+class OverlayPanel : public OverlayLayer
 {
     Q_OBJECT
 public:
@@ -15,17 +13,6 @@ public:
 
     OverlayPanel(QWidget *page, QWidget *content, std::function<void()> onClosed);
 
-    // Closes the panel (and deletes it later).
-    void dismiss();
-
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void fitPage();
-
-    QWidget *m_panel;
-    std::function<void()> m_onClosed;
+    void placeBox(QWidget *box) override;
 };

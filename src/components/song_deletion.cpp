@@ -1,5 +1,6 @@
 #include "components/song_deletion.h"
 
+#include "components/collection_operate_components.h"
 #include "components/song_delete_dialog.h"
 #include "components/song_operate_components.h"
 #include "framework/registry.h"
@@ -52,6 +53,19 @@ void removePageRow(const QString &route, const QString &pageTag, int rowIndex, c
     }
 }
 
+// The song left every playlist: the sidebar's counts and covers are read again, and the playlist
+// page of the home window drops it when the deletion came from elsewhere.
+void refreshPlaylists(const QString &pageTag, const QString &songId)
+{
+    if (auto *collections = framework::registry().find<CollectionOperateComponents>())
+        collections->getCollectionList();
+    auto *home = framework::registry().find<HomeController>();
+    if (!home || home->currentSongListTag.isEmpty() || home->currentSongListTag == pageTag)
+        return;
+    if (auto *playlist = framework::registry().find<SongListController>(home->currentSongListTag))
+        playlist->removeSong(songId);
+}
+
 // The dialog opens over the home window's content, or over the active window.
 QWidget *dialogParent()
 {
@@ -100,16 +114,23 @@ QCoro::Task<bool> SongDeletion::deleteSong(int rowIndex, QString songId, QString
 {
     const QPointer<SongDeletion> self(this);
     isDeleting.set(true);
+    // Requests about the song still on their way fail once the file is in the recycle bin.
+    QPointer<PlayUtil> player = framework::registry().find<PlayUtil>();
+    if (player)
+        player->setSongDeleted(songId, true);
     try {
         auto trashing = trashTolerated(songId);
         co_await std::move(trashing);
         SongDbOperator::deleteById(songId);
-        if (auto *player = framework::registry().find<PlayUtil>())
+        if (player)
             player->removeSongFromQueue(songId);
         removePageRow(route, pageTag, rowIndex, songId);
+        refreshPlaylists(pageTag, songId);
     } catch (const std::exception &error) {
         const auto *dio = dynamic_cast<const DioException *>(&error);
         s_log.severe(QStringLiteral("调用者发现异常：") + (dio ? dio->toString() : QString::fromUtf8(error.what())));
+        if (player)
+            player->setSongDeleted(songId, false);
         if (self)
             self->isDeleting.set(false);
         co_return false;

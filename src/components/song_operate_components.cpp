@@ -1,11 +1,10 @@
 #include "components/song_operate_components.h"
 
+#include "components/action_menu.h"
 #include "components/collection_operate_components.h"
 #include "framework/registry.h"
 #include "pages/home/home_controller.h"
 #include "utils/toast_util.h"
-
-#include <QMenu>
 
 QList<SongOperateComponent::RowAction> SongOperateComponent::rowActions(const Row &row)
 {
@@ -28,22 +27,12 @@ QList<SongOperateComponent::RowAction> SongOperateComponent::rowActions(const Ro
     };
 }
 
-int SongOperateComponent::menuTop(int pointerY, int windowHeight)
-{
-    return pointerY + MenuHeight > windowHeight ? windowHeight - MenuHeight : pointerY;
-}
-
 void SongOperateComponent::showRowMenu(QWidget *page, const QPoint &globalPos, const Row &row)
 {
     if (m_menu)
-        m_menu->close();
-    m_menu = new QMenu(page);
-    m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->setFixedWidth(MenuWidth);
+        m_menu->dismiss();
+    m_menu = new ActionMenu(page, MenuWidth);
     for (const RowAction &action : rowActions(row))
-        m_menu->addAction(action.text, m_menu, action.run);
-    QWidget *top = page->window();
-    QPoint local = top->mapFromGlobal(globalPos);
-    local.setY(menuTop(local.y(), top->height()));
-    m_menu->popup(top->mapToGlobal(local));
+        m_menu->addAction(action.text, action.run);
+    m_menu->popup(globalPos);
 }

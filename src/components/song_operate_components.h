@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class QMenu;
+class ActionMenu;
 class QWidget;
 
 // The menu of a song row on the library and playlist pages. Each entry is one RowAction, so a
@@ -38,17 +38,13 @@ public:
     };
 
     static constexpr int MenuWidth = 150;
-    // How far above the window's bottom edge the menu starts at least.
-    static constexpr int MenuHeight = 140;
 
     using Controller::Controller;
 
     // "播放", "下一首播放", "添加到歌单", "删除歌曲".
     QList<RowAction> rowActions(const Row &row);
-    // Opens the row menu at the pointer, moved up to stay in the window; one menu at a time.
+    // Opens the row menu at the pointer over the page's window, kept inside it; one menu at a time.
     void showRowMenu(QWidget *page, const QPoint &globalPos, const Row &row);
-    // The top of the menu for a pointer at `pointerY` in a window `windowHeight` high.
-    static int menuTop(int pointerY, int windowHeight);
 
 Q_SIGNALS:
     // "删除歌曲" was chosen; the song deletion answers it.
@@ -56,5 +52,5 @@ Q_SIGNALS:
                          const QString &pageTag);
 
 private:
-    QPointer<QMenu> m_menu;
+    QPointer<ActionMenu> m_menu;
 };

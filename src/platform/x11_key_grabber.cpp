@@ -1,5 +1,7 @@
 #include "platform/x11_key_grabber.h"
 
+#include "platform/x11_connection.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -12,14 +14,6 @@ constexpr quint16 NumLockMask = XCB_MOD_MASK_2;
 constexpr quint16 RelevantMask =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 constexpr int BadAccess = 10;
-
-xcb_connection_t *x11Connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 } // namespace
 
 X11KeyGrabber *X11KeyGrabber::instance()

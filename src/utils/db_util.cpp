@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "utils/db/db_statement.h"
+#include "utils/toast_util.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -152,4 +153,16 @@ DbUtil::WorkerConnection::~WorkerConnection()
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
+}
+
+std::optional<QString> DbUtil::workerPathOrShowError()
+{
+    try {
+        getCurrentDataBase();
+        return getDbFilePath();
+    } catch (const DbError &error) {
+        s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
+        ToastUtil::showErrorMessage(error.message());
+        return std::nullopt;
+    }
 }

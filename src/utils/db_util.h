@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
 #include <stdexcept>
 
 // A database operation failed: no drive chosen, the file could not be opened, a statement
@@ -33,6 +35,10 @@ public:
     static QSqlDatabase getCurrentDataBase();
     // Closes the connection, if any, so the next operation reopens the file from disk.
     static void close();
+    // The file's path for a worker thread, once the file exists with its tables. The one
+    // function that does not throw: a failure is logged and shown to the user, and nothing is
+    // returned.
+    static std::optional<QString> workerPathOrShowError();
 
     // A connection of the calling worker thread to the file at `path` (taken from getDbFilePath()
     // on the UI thread): work too big for the UI thread runs on it and closes it when done.

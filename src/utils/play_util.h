@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 
 class DownloadCache;
@@ -127,6 +128,9 @@ public:
     // next one, else the previous one, else the player empties; other entries of the song go and
     // the index follows the loaded one. The queue and index are stored at once.
     void removeSongFromQueue(const QString &songId);
+    // A song whose deletion started (`deleted`) or failed: the failure of a cover request for a
+    // deleted song is not reported, the drive only says the file is in the recycle bin.
+    void setSongDeleted(const QString &songId, bool deleted);
 
     // Loading (song_loading).
     QCoro::Task<> play(Song song);
@@ -213,6 +217,7 @@ private:
     QString m_cacheDirectoryPath;
     DownloadCache *m_songCache = nullptr;
     DownloadCache *m_imgCache = nullptr;
+    QSet<QString> m_deletedSongIds;
     DownloadCache *m_externalLyricCache = nullptr;
     Song m_currentSong;
     bool m_isCacheSong = false;

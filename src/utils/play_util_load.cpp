@@ -7,6 +7,7 @@
 #include "service/play_service.h"
 #include "utils/db/collection_db_operator.h"
 #include "utils/db/song_collection_db_operator.h"
+#include "utils/dio/dio_interceptors.h"
 #include "utils/dio_util.h"
 #include "utils/play/song_info_file.h"
 #include "utils/toast_util.h"
@@ -53,12 +54,21 @@ RequestOptions driveOptions()
     return RequestOptions({{QStringLiteral("target"), QStringLiteral("aliYunDrive")}});
 }
 
+// A drive request whose failure the caller reports itself.
+RequestOptions quietDriveOptions()
+{
+    RequestOptions options = driveOptions();
+    options.extra.insert(QStringLiteral("ownErrorMessage"), true);
+    return options;
+}
+
 // A drive request carrying the song's drive and file id.
-QCoro::Task<QJsonObject> driveFileRequest(QString path, QString songId, QJsonObject extra = {})
+QCoro::Task<QJsonObject> driveFileRequest(QString path, QString songId, QJsonObject extra = {},
+                                          RequestOptions options = driveOptions())
 {
     const QJsonObject body = merged(merged(pair(QStringLiteral("drive_id"), Settings::driveId.get()),
                                            pair(QStringLiteral("file_id"), songId)), extra);
-    auto request = DioUtil::instance().request(path, DioMethod::post, QVariantMap(), body, nullptr, driveOptions());
+    auto request = DioUtil::instance().request(path, DioMethod::post, QVariantMap(), body, nullptr, options);
     const DioBody reply = co_await std::move(request);
     co_return reply.object();
 }
@@ -420,7 +430,8 @@ QCoro::Task<> PlayUtil::readSongInfo(Song song, QString file)
 
 QCoro::Task<QVariantMap> PlayUtil::getSongFileDetail(QString songId)
 {
-    auto request = driveFileRequest(QStringLiteral("/adrive/v1.0/openFile/get"), songId);
+    auto request = driveFileRequest(QStringLiteral("/adrive/v1.0/openFile/get"), songId, QJsonObject(),
+                                    quietDriveOptions());
     const QJsonObject reply = co_await std::move(request);
     s_log.fine(loggable(reply));
     co_return detailOf(reply);
@@ -447,6 +458,11 @@ QCoro::Task<> PlayUtil::getSongImgUrlAndSave(QString songId)
             songImg.set(cover);
     } catch (const std::exception &error) {
         s_log.fine(QStringLiteral("异常：") + QString::fromUtf8(error.what()));
+        // A song deleted while its cover was asked for is in the recycle bin: nothing to report.
+        if (!self || m_deletedSongIds.contains(songId))
+            co_return;
+        if (const auto *dio = dynamic_cast<const DioException *>(&error))
+            ToastUtil::showErrorMessage(DioInterceptors::errorMessage(*dio));
         ToastUtil::showErrorMessage(QStringLiteral("获取歌曲信息出错"));
     }
 }

@@ -63,3 +63,11 @@ void PlayUtil::showEmptyPlayer()
     durationText.set(QString());
     Settings::playProgress.set(0);
 }
+
+void PlayUtil::setSongDeleted(const QString &songId, bool deleted)
+{
+    if (deleted)
+        m_deletedSongIds.insert(songId);
+    else
+        m_deletedSongIds.remove(songId);
+}

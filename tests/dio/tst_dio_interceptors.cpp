@@ -298,6 +298,15 @@ private Q_SLOTS:
             QVERIFY(outcome.body->object().contains("items"));
         }
     }
+
+    // A caller that reports the failure itself still gets the error, and no message shows.
+    void callerReportsItsOwnFailure()
+    {
+        m_reply = StubReply::json({{"code", "ForbiddenFileInTheRecycleBin"}, {"message", "m"}}, 403);
+        const Outcome outcome = call("/f", DioMethod::post, {{"target", Drive}, {"ownErrorMessage", true}});
+        QCOMPARE(outcome.kind(), DioException::Kind::badResponse);
+        QCOMPARE(m_log.toasts(), QStringList());
+    }
 };
 
 LUMORA_TEST_MAIN(TestDioInterceptors)

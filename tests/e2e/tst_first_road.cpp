@@ -1,5 +1,6 @@
 #include "cloud_session.h"
 #include "test_main.h"
+#include "whole_program.h"
 #include "visible_widgets.h"
 
 #include "app/app.h"
@@ -16,17 +17,15 @@
 #include "pages/home/home_page.h"
 #include "platform/settings.h"
 #include "platform/settings_store.h"
-#include "service/play_service.h"
 #include "utils/play_util.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 
-#include <clocale>
-
 using lumora::test::CloudSession;
 using lumora::test::press;
+using lumora::test::startWholeProgram;
 using lumora::test::topLevel;
 
 // One run of the program as a new user meets it, on a real X display: every step through the
@@ -50,18 +49,12 @@ class FirstRoadTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "runs on an X display");
-        qputenv("LUMORA_MPV_AO", "null");
-        std::setlocale(LC_NUMERIC, "C");
         QVERIFY(m_session.start());
         QVERIFY(!m_session.addTone(QStringLiteral("晴天 Sunny.mp3"), QStringLiteral("晴天"), QStringLiteral("Sunny"), 20).isEmpty());
         QVERIFY(!m_session.addTone(QStringLiteral("夜曲 Nocturne.flac"), QStringLiteral("夜曲"), QStringLiteral("Nocturne"), 20).isEmpty());
         QVERIFY(!m_session.addTone(QStringLiteral("稻香 Rice.mp3"), QStringLiteral("稻香"), QStringLiteral("Rice"), 20).isEmpty());
-        framework::registry().put(new PlayService, QString(), true)->init();
-        m_window = createApp();
-        m_window->showWhenReady();
-        QTRY_VERIFY(m_window->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window = startWholeProgram();
+        QVERIFY2(m_window, "the program's window shows on an X display");
     }
 
     void cleanupTestCase() { delete m_window; }

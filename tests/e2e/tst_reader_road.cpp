@@ -1,17 +1,13 @@
 #include "accessible_tree.h"
 #include "cloud_session.h"
 #include "test_main.h"
+#include "whole_program.h"
 
-#include "app/app.h"
 #include "app/main_window.h"
-#include "framework/registry.h"
 #include "platform/settings.h"
-#include "service/play_service.h"
 #include "utils/play_util.h"
 
 #include <QPointer>
-
-#include <clocale>
 
 using namespace lumora::test;
 
@@ -39,17 +35,11 @@ class ReaderRoadTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "runs on an X display");
-        qputenv("LUMORA_MPV_AO", "null");
-        std::setlocale(LC_NUMERIC, "C");
         QVERIFY(m_session.start());
         QVERIFY(!m_session.addTone(QStringLiteral("晴天 Sunny.mp3"), QStringLiteral("晴天"), QStringLiteral("Sunny"), 20).isEmpty());
         QVERIFY(!m_session.addTone(QStringLiteral("夜曲 Nocturne.mp3"), QStringLiteral("夜曲"), QStringLiteral("Nocturne"), 20).isEmpty());
-        framework::registry().put(new PlayService, QString(), true)->init();
-        m_window = createApp();
-        m_window->showWhenReady();
-        QTRY_VERIFY(m_window->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window = startWholeProgram();
+        QVERIFY2(m_window, "the program's window shows on an X display");
     }
 
     void cleanupTestCase() { delete m_window; }

@@ -4,12 +4,19 @@
 #include "framework/ui/navigator.h"
 #include "framework/ui/toast_host.h"
 #include "framework/ui/custom_toast_widget.h"
+#include "framework/ui/theme_manager.h"
+#include "platform/settings.h"
 #include "platform/settings_store.h"
 
 #include "test_main.h"
+#include "visible_widgets.h"
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -22,6 +29,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         storage().open(SettingsStore::defaultFilePath());
+        Settings::theme.set(QStringLiteral("ff1d953f")); // chosen in an earlier run
         m_window = createApp();
         m_window->showWhenReady();
     }
@@ -96,6 +104,27 @@ private Q_SLOTS:
         QTRY_VERIFY(m_window->isVisible());
         QVERIFY(!m_window->isMinimized());
         QCOMPARE(m_window->isMaximized(), maximised);
+    }
+
+    void startsInTheStoredTheme()
+    {
+        const QColor green = QColor::fromRgba(0xff1d953f);
+        QCOMPARE(ThemeManager::instance().primary(), green);
+        // A toast's badge is drawn in the theme colour.
+        ToastUtil::showSuccessMessage(QStringLiteral("主题"));
+        QVERIFY(m_window->toastHost()->current());
+        QTRY_VERIFY(lumora::test::showsColour(m_window->toastHost()->current(), green));
+    }
+
+    // Qt's own texts, such as a text field's context menu, speak Chinese like the program.
+    void qtTextsAreChinese()
+    {
+        QLineEdit field;
+        const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            texts.append(action->text());
+        QVERIFY2(texts.join(u'|').contains(QStringLiteral("粘贴")), qPrintable(texts.join(u'|')));
     }
 
     // Last: it ends the application's event loop.

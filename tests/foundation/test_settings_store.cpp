@@ -89,9 +89,15 @@ private Q_SLOTS:
         writeFile(m_path + QStringLiteral(".bak"), backup);
         storage().open(m_path);
         QCOMPARE(Settings::playMode.get(), expectedMode);
+        // The repair rewrites both files from what was read, so the good backup's values survive
+        // in both and a damaged file never replaces it.
+        QTRY_VERIFY(JsonText::decode(readFile(m_path)));
         storage().flush();
-        // The starting content is saved at once, so the main file is whole again.
-        QVERIFY(JsonText::decode(readFile(m_path)));
+        for (const QString &path : {m_path, m_path + QStringLiteral(".bak")}) {
+            const std::optional<QVariantMap> saved = JsonText::decode(readFile(path));
+            QVERIFY2(saved, qPrintable(path));
+            QCOMPARE(saved->value(QStringLiteral("playMode"), 1).toInt(), expectedMode);
+        }
     }
 
     void wrongKindReadsAsNotSet()
@@ -111,10 +117,11 @@ private Q_SLOTS:
         Settings::volume.set(40.0);
         Settings::driveId.set(QStringLiteral("d1"));
         QVERIFY(!QFile::exists(m_path)); // nothing written before the event loop turns
+        // The first file that appears already holds all three: one save, not one per write.
         QTRY_VERIFY(QFile::exists(m_path));
-        storage().flush();
         const QVariantMap saved = *JsonText::decode(readFile(m_path));
         QCOMPARE(saved.value(QStringLiteral("playMode")).toLongLong(), 3);
+        QCOMPARE(saved.value(QStringLiteral("volume")).toDouble(), 40.0);
         QCOMPARE(saved.value(QStringLiteral("driveId")).toString(), QStringLiteral("d1"));
     }
 

@@ -1,6 +1,7 @@
 #include "test_main.h"
 
 #include <QProcess>
+#include <QWidget>
 
 #include <csignal>
 #include <memory>
@@ -15,6 +16,12 @@ QString xdotool(const QStringList &arguments)
     tool.start(QStringLiteral("xdotool"), arguments);
     tool.waitForFinished(10000);
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The process owning the window that has the keyboard focus on the display.
+qint64 focusedProcess()
+{
+    return xdotool({QStringLiteral("getwindowfocus"), QStringLiteral("getwindowpid")}).toLongLong();
 }
 
 bool hasVisibleWindow(const QProcess &process)
@@ -65,10 +72,19 @@ private Q_SLOTS:
     {
         QProcess *first = start();
         QTRY_VERIFY_WITH_TIMEOUT(hasVisibleWindow(*first), StartTimeoutMs);
+        // Another window takes the focus, as when the user went on working elsewhere.
+        QWidget elsewhere;
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+        elsewhere.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(focusedProcess(), QCoreApplication::applicationPid(), StartTimeoutMs);
+
         QProcess *second = start({QStringLiteral("--from-second")});
         QVERIFY(second->waitForFinished(StartTimeoutMs));
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
+        // The running player comes to the front with the keyboard focus.
+        QTRY_COMPARE_WITH_TIMEOUT(focusedProcess(), first->processId(), StartTimeoutMs);
 
         first->terminate();
         QVERIFY(first->waitForFinished(StartTimeoutMs));

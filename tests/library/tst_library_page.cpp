@@ -1,7 +1,9 @@
 #include "cloud_session.h"
 #include "recording_toasts.h"
 #include "test_main.h"
+#include "visible_widgets.h"
 
+#include "components/action_menu.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "pages/allSong/all_song_binding.h"
@@ -21,6 +23,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+using lumora::test::click;
 using lumora::test::CloudSession;
 
 // The library page against a signed-in, linked drive whose library holds 250 files listed 50 a
@@ -153,7 +156,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         AllSongTopBar *bar = page()->topBar();
         const QList<QToolButton *> tools = bar->findChildren<QToolButton *>();
-        (*std::find_if(tools.cbegin(), tools.cend(), [](QToolButton *b) { return b->accessibleName() == QStringLiteral("搜索"); }))->click();
+        click(*std::find_if(tools.cbegin(), tools.cend(), [](QToolButton *b) { return b->accessibleName() == QStringLiteral("搜索"); }));
         QVERIFY(page()->controller()->isSearchMode());
         QTest::keyClicks(bar->searchBox(), text);
         QTest::keyClick(bar->searchBox(), Qt::Key_Return);
@@ -165,18 +168,38 @@ private Q_SLOTS:
         QCOMPARE(listed, names);
     }
 
+    // The sort menu by mouse, then by keyboard: Space on the sort button, Down twice, Enter.
     void sortChangeReloadsAndIsStored()
     {
         AllSongController *controller = page()->controller();
         QCOMPARE(firstName(), QStringLiteral("it's here.mp3"));
-        controller->changeSortType(3);
+        QToolButton *sort = nullptr;
+        for (QToolButton *button : page()->topBar()->findChildren<QToolButton *>())
+            sort = button->accessibleName() == QStringLiteral("排序") ? button : sort;
+        QVERIFY(sort);
+        QTest::mouseClick(sort, Qt::LeftButton, {}, sort->rect().center());
+        ActionMenu *menu = lumora::test::shown<ActionMenu>();
+        QVERIFY(menu);
+        QAbstractButton *zToA = menu->items().at(3);
+        QCOMPARE(zToA->text(), LibraryQuery::sortLabel(3));
+        QTest::mouseClick(zToA, Qt::LeftButton, {}, zToA->rect().center());
         waitIdle();
         QCOMPARE(firstName(), QStringLiteral("track0249.mp3"));
         QCOMPARE(controller->driveList().size(), 50);
         QCOMPARE(Settings::sortTypeOfAllMusic.get(), 3);
-        controller->changeSortType(4);
+
+        page()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page()->window()));
+        sort->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Space);
+        QTRY_VERIFY(lumora::test::shown<ActionMenu>());
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(page()->window()->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(!lumora::test::shown<ActionMenu>());
         waitIdle();
         QCOMPARE(Settings::sortTypeOfAllMusic.get(), 4);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sort));
     }
 
     void batchSelectAllCountsLoadedFiles()
@@ -187,8 +210,8 @@ private Q_SLOTS:
         const QList<QPushButton *> buttons = page()->topBar()->findChildren<QPushButton *>();
         QPushButton *selectAll = *std::find_if(buttons.cbegin(), buttons.cend(),
                                                [](QPushButton *b) { return b->text() == QStringLiteral("全选"); });
-        selectAll->click();
-        selectAll->click();
+        click(selectAll);
+        click(selectAll);
         // The first page: "it's here.mp3", the folder "sub" (never selected), 48 tracks.
         QCOMPARE(page()->topBar()->selectionButton()->text(), QStringLiteral("添加到歌单(已选择49首)"));
         QCOMPARE(m_toasts.texts.count(ToastUtil::NoticeText), 2);

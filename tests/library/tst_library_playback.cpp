@@ -1,6 +1,7 @@
 #include "cloud_session.h"
 #include "recording_toasts.h"
 #include "test_main.h"
+#include "visible_widgets.h"
 
 #include "components/play/play_bar.h"
 #include "components/play/play_list_sheet.h"
@@ -20,6 +21,7 @@
 
 #include <clocale>
 
+using lumora::test::click;
 using lumora::test::CloudSession;
 
 // From a double click in the library to sound, and the play bar over the playing queue.
@@ -113,9 +115,9 @@ private Q_SLOTS:
     void nextAndPreviousFromTheBar()
     {
         const QList<DriveListItem> &list = m_page->controller()->driveList();
-        barButton(QStringLiteral("下一首"))->click();
+        click(barButton(QStringLiteral("下一首")));
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), list.at(2).fileId, 10000);
-        barButton(QStringLiteral("上一首"))->click();
+        click(barButton(QStringLiteral("上一首")));
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), list.at(1).fileId, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->position() > 300, 20000);
     }
@@ -202,17 +204,33 @@ private Q_SLOTS:
     void playListSheetStartsNearTheLoadedRow_data()
     {
         QTest::addColumn<int>("index");
-        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("topRow");
         QTest::newRow("tenth") << 9 << 6;
         QTest::newRow("fourth") << 3 << 0;
         QTest::newRow("first") << 0 << 0;
     }
 
+    // The sheet opens with the loaded row fourth from the top, or at the top near the start.
     void playListSheetStartsNearTheLoadedRow()
     {
         QFETCH(int, index);
-        QFETCH(int, rows);
-        QCOMPARE(PlayListSheet::initialOffset(index, 40), rows * 40);
+        QFETCH(int, topRow);
+        const QList<PlayUtil::Entry> songs = m_playUtil->currentPlayList();
+        QCOMPARE(songs.size(), 3);
+        QList<PlayUtil::Entry> queue;
+        while (queue.size() < 20)
+            queue.append(songs.at(queue.size() % songs.size()));
+        m_playUtil->startNewQueue(queue, index);
+        QTRY_COMPARE(m_playUtil->currentPlayIndex(), index);
+        PlayListSheet sheet(m_playUtil);
+        sheet.resize(350, 400);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QTRY_COMPARE(sheet.list()->indexAt(QPoint(1, 1)).row(), topRow);
+        QTest::qWait(100); // nothing scrolls it again afterwards
+        QCOMPARE(sheet.list()->indexAt(QPoint(1, 1)).row(), topRow);
+        m_playUtil->startNewQueue(songs, 0);
+        QTRY_COMPARE(m_playUtil->currentPlayList().size(), 3);
     }
 
     void playListSheetClickPlaysTheRow()

@@ -1,8 +1,10 @@
+#include "accessible_tree.h"
 #include "cloud_session.h"
 #include "recording_toasts.h"
 #include "test_main.h"
 #include "visible_widgets.h"
 
+#include "components/action_menu.h"
 #include "components/song_delete_dialog.h"
 #include "framework/registry.h"
 #include "pages/allSong/all_song_binding.h"
@@ -18,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QMenu>
 #include <QPushButton>
 
 #include <clocale>
@@ -42,13 +43,10 @@ QStringList storedQueueIds()
     return ids;
 }
 
-QMenu *openMenu()
+QString focusedText()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
-            return menu;
-    }
-    return nullptr;
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    return button ? button->text() : QString();
 }
 } // namespace
 
@@ -95,6 +93,12 @@ class SongDeletionTest : public QObject
 
     void playRow(int row)
     {
+        // Paused first, so "playing" below is this load's end and not the previous song going on:
+        // a pause given while the load still ran would be overridden by its end.
+        if (m_playUtil->isPlaying()) {
+            m_playUtil->playOrPause();
+            QTRY_VERIFY(!m_playUtil->isPlaying());
+        }
         AllSongListView *view = m_page->listView();
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), rowId(row), 10000);
@@ -102,21 +106,30 @@ class SongDeletionTest : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_playUtil->position() > 200, 20000);
     }
 
-    // Right click on the row, "删除歌曲" in its menu, "删 除" in the dialog; the dialog stays.
+    // A right click on the row through the window, as the mouse gives it; the row menu once open.
+    ActionMenu *openRowMenu(int row)
+    {
+        AllSongListView *view = m_page->listView();
+        m_page->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_page.get()))
+            return nullptr;
+        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+        QTest::mouseClick(m_page->windowHandle(), Qt::RightButton, {}, view->viewport()->mapTo(m_page.get(), at));
+        return lumora::test::shown<ActionMenu>();
+    }
+
+    // The row menu by a right click, Down to "删除歌曲" and Enter, then "删 除" in the dialog; the
+    // dialog stays.
     SongDeleteDialog *deleteRow(int row)
     {
         m_toasts.texts.clear();
-        AllSongListView *view = m_page->listView();
-        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(view->viewport(), &click);
-        QMenu *menu = openMenu();
-        if (!menu)
+        if (!openRowMenu(row))
             return nullptr;
-        const QList<QAction *> actions = menu->actions();
-        const auto entry = std::find_if(actions.cbegin(), actions.cend(),
-                                        [](QAction *a) { return a->text() == QStringLiteral("删除歌曲"); });
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*entry).center());
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(m_page->windowHandle(), Qt::Key_Down);
+        if (focusedText() != QStringLiteral("删除歌曲"))
+            return nullptr;
+        QTest::keyClick(m_page->windowHandle(), Qt::Key_Return);
         auto *dialog = lumora::test::topLevel<SongDeleteDialog>();
         if (!dialog)
             return nullptr;
@@ -237,9 +250,43 @@ private Q_SLOTS:
             // The drive notices missing files when the folder is read again.
             QCOMPARE(m_session.driveFolderNames(library()->parentFileId()), QStringList());
         }
+        const QStringList driveError{QStringLiteral("该文件已被移入回收站"), QStringLiteral("获取歌曲信息出错")};
+        if (inRecycleBin) {
+            // Before the deletion a cover request for the trashed file reports the drive's answer...
+            QCoro::waitFor(m_playUtil->getSongImgUrlAndSave(gone));
+            QCOMPARE(m_toasts.texts.mid(m_toasts.texts.size() - 2), driveError);
+        }
         deleteRowAndWait(0);
         QCOMPARE(library()->driveList().size(), 1);
         QVERIFY(library()->driveList().first().fileId != gone);
+        // ...after it, one still on its way when the file went is dropped without a word.
+        m_toasts.texts.clear();
+        QCoro::waitFor(m_playUtil->getSongImgUrlAndSave(gone));
+        QCOMPARE(m_toasts.texts, QStringList());
+    }
+
+    // A screen reader finds the open row menu and its entries by name; Escape closes it and the
+    // focus goes back to the list.
+    void rowMenuIsInTheAccessibilityTreeAndEscapeClosesIt()
+    {
+        openFolderOf(1);
+        QVERIFY(openRowMenu(0));
+        QCOMPARE(focusedText(), QStringLiteral("播放"));
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_page.get());
+        const auto named = [](QAccessible::Role role, const QString &name) {
+            return [role, name](QAccessibleInterface *node) {
+                return node->role() == role && node->text(QAccessible::Name) == name;
+            };
+        };
+        QVERIFY(lumora::test::findShownNode(window, [](QAccessibleInterface *node) {
+            return node->role() == QAccessible::PopupMenu;
+        }));
+        for (const char *entry : {"播放", "下一首播放", "添加到歌单", "删除歌曲"})
+            QVERIFY2(lumora::test::findShownNode(window, named(QAccessible::MenuItem, QString::fromUtf8(entry))), entry);
+        QTest::keyClick(m_page->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!lumora::test::shown<ActionMenu>());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_page->listView()));
+        QVERIFY(!lumora::test::findShown(QAccessible::MenuItem, QStringLiteral("删除歌曲")));
     }
 
     void refusedTrashChangesNothing()

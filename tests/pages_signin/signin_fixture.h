@@ -65,8 +65,9 @@ void forgetSignIn();
 // Texts of the toasts shown since the last call, read from the window's toast host.
 QStringList toastsOf(MainWindow *window);
 
+using lumora::test::click;
 using lumora::test::shown;
 using lumora::test::shownCount;
 using lumora::test::topLevel;
-
+using lumora::test::type;
 } // namespace signin::test

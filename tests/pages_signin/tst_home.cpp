@@ -94,13 +94,13 @@ private Q_SLOTS:
         homePage->addCollection();
         auto *dialog = topLevel<CreateCollectionDialog>();
         QVERIFY(dialog);
-        dialog->confirmButton()->click();
+        click(dialog->confirmButton());
         QVERIFY(toastsOf(w.window()).contains(QStringLiteral("请输入歌单名称")));
         QVERIFY(dialog->isVisible());
 
         dialog->nameField()->insert(QString(21, u'歌'));
         QCOMPARE(dialog->name().size(), 20);
-        dialog->confirmButton()->click();
+        click(dialog->confirmButton());
         QTRY_VERIFY(!dialog->isVisible());
         QAbstractItemModel *rows = homePage->sidebar()->listView()->model();
         QCOMPARE(rows->rowCount(), 1);
@@ -207,7 +207,7 @@ private Q_SLOTS:
         click(popup->driveButton());
         auto *confirm = topLevel<AppDialog>();
         QVERIFY(confirm);
-        confirm->confirmButton()->click();
+        click(confirm->confirmButton());
         QVERIFY(!home()->isAliYunLogin());
         QCOMPARE(Settings::isAliYunLogin.get(), false);
         QCOMPARE(homePage->sidebar()->listView()->model()->rowCount(), 0);

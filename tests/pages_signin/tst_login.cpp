@@ -28,14 +28,14 @@ class LoginTest : public QObject
     // Fills the form, asks for the captcha and types its answer; returns the open dialog.
     CaptchaDialog *reachCaptcha(LoginPage *login)
     {
-        login->emailField()->setText(Email);
-        login->passwordField()->setText(Password);
-        login->loginButton()->click();
+        type(login->emailField(), Email);
+        type(login->passwordField(), Password);
+        click(login->loginButton());
         if (!QTest::qWaitFor([] { return topLevel<CaptchaDialog>() != nullptr; }, 5000))
             return nullptr;
         const QString code = m_cloud->client().get("/dev/captcha?userEmail=" + Email).json["data"]["code"].toString();
         CaptchaDialog *dialog = topLevel<CaptchaDialog>();
-        dialog->cells()->editor()->setText(code);
+        type(dialog->cells()->editor(), code);
         return dialog;
     }
 
@@ -76,10 +76,11 @@ private Q_SLOTS:
     {
         WindowFixture w(QStringLiteral("/login"));
         LoginPage *login = page(w);
-        login->agreementBox()->setChecked(false);
-        login->emailField()->setText(Email);
-        login->passwordField()->setText(Password);
-        login->loginButton()->click();
+        click(login->agreementBox());
+        QVERIFY(!login->agreementBox()->isChecked());
+        type(login->emailField(), Email);
+        type(login->passwordField(), Password);
+        click(login->loginButton());
         QTRY_VERIFY(toastsOf(w.window()).contains(QStringLiteral("请阅读并勾选用户协议")));
         QTest::qWait(200);
         QVERIFY(!topLevel<CaptchaDialog>());
@@ -92,7 +93,7 @@ private Q_SLOTS:
         CaptchaDialog *dialog = reachCaptcha(page(w));
         QVERIFY(dialog);
         QCOMPARE(page(w)->codeField()->text().size(), 4);
-        dialog->submitButton()->click();
+        click(dialog->submitButton());
         QTRY_COMPARE_WITH_TIMEOUT(w.route(), QStringLiteral("/home"), 5000);
         QVERIFY(!Settings::token.get().isEmpty());
         QCOMPARE(Settings::userEmail.get(), Email);
@@ -112,7 +113,7 @@ private Q_SLOTS:
         WindowFixture w(QStringLiteral("/login"));
         CaptchaDialog *dialog = reachCaptcha(page(w));
         QVERIFY(dialog);
-        dialog->submitButton()->click();
+        click(dialog->submitButton());
         QTRY_COMPARE_WITH_TIMEOUT(w.route(), QStringLiteral("/home"), 5000);
         QVERIFY(Settings::driveId.isSet());
         QCOMPARE(Settings::musicLibraryFileId.get(), QStringLiteral("library-folder"));
@@ -125,9 +126,9 @@ private Q_SLOTS:
         WindowFixture w(QStringLiteral("/login"));
         CaptchaDialog *dialog = reachCaptcha(page(w));
         QVERIFY(dialog);
-        dialog->submitButton()->click();
+        click(dialog->submitButton());
         QVERIFY(dialog->submitButton()->isBusy());
-        dialog->cancelButton()->click();
+        click(dialog->cancelButton());
         QTRY_VERIFY(toastsOf(w.window()).contains(QStringLiteral("请求取消")));
         QVERIFY(page(w)->codeField()->text().isEmpty());
         QVERIFY(!Settings::token.isSet());
@@ -163,8 +164,8 @@ private Q_SLOTS:
         WindowFixture w(QStringLiteral("/login"));
         CaptchaDialog *dialog = reachCaptcha(page(w));
         QVERIFY(dialog);
-        dialog->cells()->editor()->setText(QStringLiteral("zzzz"));
-        dialog->submitButton()->click();
+        type(dialog->cells()->editor(), QStringLiteral("zzzz"));
+        click(dialog->submitButton());
         QTRY_VERIFY(!dialog->submitButton()->isBusy());
         QVERIFY(dialog->isVisible());
         QVERIFY(!Settings::token.isSet());

@@ -31,14 +31,6 @@ class RegisterTest : public QObject
         return qobject_cast<Page *>(w.window()->navigator()->currentPage());
     }
 
-    static void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
-
-    static void type(QLineEdit *field, const QString &text)
-    {
-        field->clear();
-        QTest::keyClicks(field, text);
-    }
-
     QString dev(const QString &what, const QString &email)
     {
         return m_cloud->client().get("/dev/" + what + "?userEmail=" + email).json["data"]["code"].toString();

@@ -55,7 +55,7 @@ private Q_SLOTS:
         QTRY_VERIFY(topLevel<UpdateDialog>());
         UpdateDialog *update = topLevel<UpdateDialog>();
         QVERIFY(update->findChildren<QLabel *>().size() > 0);
-        update->cancelButton()->click();
+        click(update->cancelButton());
         if (dialog == 1) {
             QTRY_COMPARE_WITH_TIMEOUT(w.route(), QStringLiteral("/home"), 5000);
             return;
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(!splash->loading()->isVisible());
         QVERIFY(!Settings::driveId.isSet());
         QCOMPARE(Settings::isAliYunLogin.get(), false);
-        splash->loginButton()->click();
+        click(splash->loginButton());
         QCOMPARE(w.route(), QStringLiteral("/login"));
     }
 
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(toastsOf(w.window()).contains(QStringLiteral("连接异常")));
 
         qputenv("LUMORA_ACCOUNT_SERVER", m_cloud->baseUrl().toUtf8());
-        splash->retryButton()->click();
+        click(splash->retryButton());
         QVERIFY(!splash->retryButton()->isVisible());
         QVERIFY(splash->loading()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w.route(), QStringLiteral("/home"), 5000);

@@ -1,13 +1,18 @@
+#include "accessible_tree.h"
+#include "audio_fixtures.h"
 #include "cloud_session.h"
 #include "recording_toasts.h"
 #include "test_main.h"
 #include "visible_widgets.h"
 
 #include "app/main_window.h"
+#include "components/action_menu.h"
 #include "components/collection_operate_components.h"
 #include "components/collection_tick_list.h"
 #include "components/create_collection_dialog.h"
 #include "components/overlay_panel.h"
+#include "components/show_song_img.h"
+#include "components/song_delete_dialog.h"
 #include "components/song_relation_collection.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
@@ -15,14 +20,18 @@
 #include "pages/allSong/all_song_controller.h"
 #include "pages/allSong/all_song_list_view.h"
 #include "pages/allSong/all_song_page.h"
+#include "pages/allSong/all_song_row_delegate.h"
 #include "pages/allSong/all_song_top_bar.h"
+#include "pages/home/collection_list_model.h"
 #include "pages/home/home_controller.h"
 #include "pages/home/home_page.h"
 #include "pages/home/home_sidebar.h"
 #include "pages/index/index_page.h"
 #include "pages/songList/song_list_controller.h"
 #include "pages/songList/song_list_header.h"
+#include "pages/songList/song_list_model.h"
 #include "pages/songList/song_list_page.h"
+#include "platform/download_cache.h"
 #include "platform/settings.h"
 #include "service/play_service.h"
 #include "utils/db/collection_db_operator.h"
@@ -35,9 +44,12 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <clocale>
@@ -78,6 +90,28 @@ void typeText(QWidget *field, const QString &text)
 void clickRow(QAbstractItemView *view, int row)
 {
     click(view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
+}
+
+// Clicks the entry `entry` of the open menu; false when no menu with that entry shows.
+bool chooseInMenu(const QString &entry)
+{
+    ActionMenu *menu = nullptr;
+    if (!QTest::qWaitFor([&menu] { return (menu = lumora::test::shown<ActionMenu>()) != nullptr; }, 15000))
+        return false;
+    for (QAbstractButton *item : menu->items()) {
+        if (item->text() == entry) {
+            click(item, item->rect().center());
+            return true;
+        }
+    }
+    return false;
+}
+
+// A right click on a row of `view`, through its window as the mouse gives it.
+void rightClickRow(QAbstractItemView *view, int row)
+{
+    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+    QTest::mouseClick(view->window()->windowHandle(), Qt::RightButton, {}, view->viewport()->mapTo(view->window(), at));
 }
 } // namespace
 
@@ -124,7 +158,7 @@ class PlaylistsTest : public QObject
         for (QToolButton *button : homePage()->sidebar()->findChildren<QToolButton *>())
             add = button->accessibleName() == QStringLiteral("新建歌单") ? button : add;
         QVERIFY(add);
-        add->click();
+        click(add, add->rect().center());
         typeNameAndConfirm(name);
     }
 
@@ -208,6 +242,22 @@ class PlaylistsTest : public QObject
         QTest::keyClick(host()->topSheet(), Qt::Key_Escape);
     }
 
+    // A new playlist `name` holding the library's first song, played and ticked from the play
+    // bar's sheet; the song's id, or "" when a step failed.
+    QString playFirstSongInto(const QString &name)
+    {
+        createPlaylist(name);
+        const QString songId = playFirstSong();
+        SongRelationCollection *opened = songId.isEmpty() ? nullptr : openPlayBarSheet();
+        if (!opened)
+            return QString();
+        tick(opened, name);
+        closeSheetWithEscape();
+        const bool joined = QTest::qWaitFor(
+            [&songId] { return SongDbOperator::getSongRelationCollectionFromDb(songId).size() == 1; }, 15000);
+        return joined ? songId : QString();
+    }
+
     // A click on the sidebar row of `name`: its page once loaded, or nullptr.
     SongListPage *openPlaylistFromSidebar(const QString &name)
     {
@@ -236,18 +286,8 @@ class PlaylistsTest : public QObject
         QListView *list = homePage()->sidebar()->listView();
         const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name);
         QVERIFY(!found.isEmpty());
-        const QPoint at = list->visualRect(found.first()).center();
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(list->viewport(), &menuEvent);
-        QMenu *menu = nullptr;
-        QTRY_VERIFY((menu = lumora::test::topLevel<QMenu>()));
-        for (QAction *action : menu->actions()) {
-            if (action->text() == entry) {
-                click(menu, menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        QFAIL("menu entry missing");
+        rightClickRow(list, found.first().row());
+        QVERIFY2(chooseInMenu(entry), qPrintable(entry));
     }
 
 private Q_SLOTS:
@@ -405,10 +445,11 @@ private Q_SLOTS:
                                                      {5, QStringList(byName.crbegin(), byName.crend())}};
         for (const auto &[type, expected] : orders) {
             click(page->header()->sortButton(), page->header()->sortButton()->rect().center());
-            QMenu *menu = nullptr;
-            QTRY_VERIFY((menu = lumora::test::topLevel<QMenu>()));
-            QAction *entry = menu->actions().at(type - 1);
-            click(menu, menu->actionGeometry(entry).center());
+            // A screen reader hears which order is in force.
+            QAccessibleInterface *current = lumora::test::waitForShown(
+                QAccessible::MenuItem, SongListController::sortLabel(page->controller()->sortType()));
+            QVERIFY(current && current->state().checked);
+            QVERIFY(chooseInMenu(SongListController::sortLabel(type)));
             QTRY_COMPARE(shownNames(page), expected);
             QCOMPARE(Settings::sortTypeOfSongList.get(), type);
         }
@@ -444,26 +485,16 @@ private Q_SLOTS:
 
     void removingTheShownPlaylistsSongUpdatesThePage()
     {
-        createPlaylist(QStringLiteral("单曲"));
-        const QString songId = playFirstSong();
+        const QString songId = playFirstSongInto(QStringLiteral("单曲"));
         QVERIFY(!songId.isEmpty());
-        SongRelationCollection *opened = openPlayBarSheet();
-        QVERIFY(opened);
-        tick(opened, QStringLiteral("单曲"));
-        closeSheetWithEscape();
-        QTRY_COMPARE(SongDbOperator::getSongRelationCollectionFromDb(songId).size(), 1);
 
         SongListPage *page = openPlaylistFromSidebar(QStringLiteral("单曲"));
         QVERIFY(page);
         QCOMPARE(page->controller()->songsOfCollection().size(), 1);
         // The row menu's "添加到歌单" opens the sheet for that row's song.
-        const QRect row = page->listView()->visualRect(page->listView()->model()->index(0, 0));
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row.center(),
-                                    page->listView()->viewport()->mapToGlobal(row.center()));
-        QCoreApplication::sendEvent(page->listView()->viewport(), &menuEvent);
-        QMenu *menu = nullptr;
-        QTRY_VERIFY((menu = lumora::test::topLevel<QMenu>()));
-        click(menu, menu->actionGeometry(menu->actions().at(2)).center());
+        rightClickRow(page->listView(), 0);
+        QVERIFY(chooseInMenu(QStringLiteral("添加到歌单")));
+        SongRelationCollection *opened = nullptr;
         QTRY_VERIFY((opened = sheet()));
         QTRY_COMPARE(tickedNames(opened), QStringList{QStringLiteral("单曲")});
         tick(opened, QStringLiteral("单曲"));
@@ -632,12 +663,8 @@ private Q_SLOTS:
         // Song B from its library row's menu.
         auto *library = qobject_cast<AllSongPage *>(nested()->currentPage());
         QVERIFY(library);
-        const QPoint rowB = library->listView()->visualRect(library->listView()->model()->index(1, 0)).center();
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rowB, library->listView()->viewport()->mapToGlobal(rowB));
-        QCoreApplication::sendEvent(library->listView()->viewport(), &menuEvent);
-        QMenu *menu = nullptr;
-        QTRY_VERIFY((menu = lumora::test::topLevel<QMenu>()));
-        click(menu, menu->actionGeometry(menu->actions().at(2)).center());
+        rightClickRow(library->listView(), 1);
+        QVERIFY(chooseInMenu(QStringLiteral("添加到歌单")));
         QTRY_VERIFY(sheet());
         QVERIFY(QSqlQuery(blocker).exec(QStringLiteral("COMMIT")));
         blocker.close();
@@ -649,6 +676,106 @@ private Q_SLOTS:
         disconnect(collections(), &CollectionOperateComponents::relationChanged, this, nullptr);
         blocker = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
+    }
+
+    // A playlist row's cover: the cached picture, decoded after the first paint rather than in
+    // it; the placeholder when no cover is cached or the cached file is no picture.
+    void playlistRowsShowCachedCovers()
+    {
+        AllSongPage *library = openLibrary();
+        QVERIFY(library);
+        createPlaylist(QStringLiteral("封面"));
+        const qint64 id = playlistId(QStringLiteral("封面"));
+        QStringList ids;
+        for (const DriveListItem &item : library->controller()->driveList()) {
+            if (!item.isFile)
+                continue;
+            const Song song = AllSongController::songOf(item);
+            SongDbOperator::insert(song.toRowValues());
+            SongCollectionDbOperator::insertSongRelationCollectionFromDb(song.songId, id);
+            ids.append(song.songId);
+        }
+        QCOMPARE(ids.size(), s_names.size());
+        const QString withCover = ids.at(0);
+        const QString broken = ids.at(1);
+        QTemporaryDir files;
+        QFile picture(files.filePath(QStringLiteral("cover.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(lumora::fixtures::coverPng()) > 0);
+        picture.close();
+        QFile notAPicture(files.filePath(QStringLiteral("broken.png")));
+        QVERIFY(notAPicture.open(QIODevice::WriteOnly) && notAPicture.write("not a picture") > 0);
+        notAPicture.close();
+        DownloadCache *cache = m_playUtil->imgCacheManager();
+        QVERIFY(!QCoro::waitFor(cache->downloadFile(QUrl::fromLocalFile(picture.fileName()), withCover)).isEmpty());
+        QVERIFY(!QCoro::waitFor(cache->downloadFile(QUrl::fromLocalFile(notAPicture.fileName()), broken)).isEmpty());
+
+        // Painting starts the decode on the thread pool: with every pool thread held (and no
+        // event handled meanwhile) the cover is still loading; once they are free it shows.
+        QSemaphore held;
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([&held] { held.acquire(); });
+        ShowSongImg covers(cache, 25);
+        QImage canvas(50, 50, QImage::Format_ARGB32);
+        QPainter painter(&canvas);
+        covers.paint(&painter, canvas.rect(), withCover);
+        const SongCoverStore::State whileHeld = covers.state(withCover);
+        held.release(threads);
+        QCOMPARE(whileHeld, SongCoverStore::State::Loading);
+        QTRY_COMPARE(covers.state(withCover), SongCoverStore::State::Picture);
+
+        // The rows as painted: the picture's colour on the left edge of the cover, or the tint.
+        SongListPage *page = openPlaylistFromSidebar(QStringLiteral("封面"));
+        QVERIFY(page);
+        QAbstractItemView *view = page->listView();
+        const auto coverPixel = [page, view](const QString &songId) {
+            const QList<Song> &songs = page->controller()->songsOfCollection();
+            const auto at = std::find_if(songs.cbegin(), songs.cend(), [&](const Song &s) { return s.songId == songId; });
+            const QRect row = view->visualRect(view->model()->index(int(at - songs.cbegin()), 0));
+            const QPoint edge(AllSongColumns::of(row, false).name.left() + 2, row.center().y());
+            return view->viewport()->grab().toImage().pixelColor(edge);
+        };
+        const auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 30;
+        };
+        const QColor pictureColour(0x58, 0x5e, 0xaa);
+        ShowSongImg *shown = static_cast<SongListModel *>(view->model())->covers();
+        for (const QString &songId : {broken, ids.at(2)})
+            QTRY_COMPARE(shown->state(songId), SongCoverStore::State::NoCover);
+        QTRY_VERIFY(near(coverPixel(withCover), pictureColour));
+        for (const QString &songId : {broken, ids.at(2)})
+            QVERIFY(!near(coverPixel(songId), pictureColour));
+    }
+
+    // Deleting a song from a playlist page through its row menu: the header's count and the
+    // sidebar's count follow at once.
+    void deletedSongLeavesThePlaylistCounts()
+    {
+        QVERIFY(!playFirstSongInto(QStringLiteral("计数")).isEmpty());
+        QListView *sidebar = homePage()->sidebar()->listView();
+        const auto sidebarCount = [sidebar] {
+            return sidebar->model()->index(0, 0).data(CollectionListModel::SubtitleRole).toString().section(u'首', 0, 0);
+        };
+        // Ticking a playlist leaves its count as it was until the sidebar's refresh.
+        for (QToolButton *button : homePage()->sidebar()->findChildren<QToolButton *>()) {
+            if (button->accessibleName() == QStringLiteral("刷新"))
+                click(button, button->rect().center());
+        }
+        QTRY_COMPARE(sidebarCount(), QStringLiteral("1"));
+        SongListPage *page = openPlaylistFromSidebar(QStringLiteral("计数"));
+        QVERIFY(page);
+        auto *count = page->header()->findChild<QLabel *>(QStringLiteral("songCount"));
+        QCOMPARE(count->text(), QStringLiteral("当前共1首音乐"));
+
+        rightClickRow(page->listView(), 0);
+        QVERIFY(chooseInMenu(QStringLiteral("删除歌曲")));
+        SongDeleteDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = lumora::test::shown<SongDeleteDialog>()));
+        click(dialog->confirmButton(), dialog->confirmButton()->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(m_toasts.texts.contains(QStringLiteral("删除成功")), 15000);
+        QCOMPARE(count->text(), QStringLiteral("当前共0首音乐"));
+        QCOMPARE(sidebarCount(), QStringLiteral("0"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "utils/play_util.h"
 
 #include "cached_songs.h"
+#include "recording_toasts.h"
 #include "test_main.h"
 
 #include <QCoroTask>
@@ -201,10 +202,15 @@ private Q_SLOTS:
 
     void nothingLoadedRefusesToMove()
     {
+        RecordingToasts toasts;
         m_playUtil->nextSong();
+        m_playUtil->previousSong();
         m_playUtil->playOrPause();
+        QCOMPARE(toasts.texts, QStringList({QStringLiteral("暂无歌曲可以播放"), QStringLiteral("暂无歌曲可以播放"),
+                                            QStringLiteral("无正在播放的歌曲")}));
         QVERIFY(m_playUtil->currentSongId().isEmpty());
         QCOMPARE(m_playUtil->currentPlayIndex(), -1);
+        QVERIFY(!m_playUtil->isPlaying());
     }
 
     void resetForgetsQueueAndDrive()

@@ -1,6 +1,10 @@
 #include "framework/registry.h"
 #include "framework/ui/app_dialog.h"
 #include "framework/ui/theme_manager.h"
+#include "components/collection_operate_components.h"
+#include "components/play/play_bar.h"
+#include "pages/home/home_controller.h"
+#include "pages/home/home_sidebar.h"
 #include "pages/setting/hot_key_record_dialog.h"
 #include "pages/setting/setting_controller.h"
 #include "pages/setting/setting_page.h"
@@ -29,6 +33,7 @@
 #include <clocale>
 
 using lumora::test::press;
+using lumora::test::showsColour;
 
 // The player on a real X server and session bus: global keys sent to the X server with xdotool
 // while no window of ours is shown, recording a key on the settings page, a key another X client
@@ -161,15 +166,28 @@ private Q_SLOTS:
         ThemePage page;
         page.resize(900, 600);
         page.show();
+        PlayBar bar(m_engine);
+        bar.resize(900, 90);
+        bar.show();
+        CollectionOperateComponents collections;
+        HomeController home;
+        HomeSidebar sidebar(&home, &collections);
+        sidebar.resize(260, 600);
+        sidebar.show();
         AppDialog *dialog = AppDialog::message(QStringLiteral("提示"), QStringLiteral("主题"), nullptr);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QVERIFY(press(QStringLiteral("薄緑色")));
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
         const QColor green = QColor::fromRgba(0xff1d953f);
+        QVERIFY(!showsColour(&bar, green));
+        QVERIFY(!showsColour(&sidebar, green));
+        QVERIFY(press(QStringLiteral("薄緑色")));
         QCOMPARE(ThemeManager::instance().primary(), green);
         QCOMPARE(Settings::theme.get(), QStringLiteral("ff1d953f"));
         // The dialog's title strip was styled before the choice; it now shows the new colour.
         QTRY_COMPARE(dialog->grab().toImage().pixelColor(5, 5), green);
+        QTRY_VERIFY(showsColour(&bar, green));
+        QTRY_VERIFY(showsColour(&sidebar, green));
         delete dialog;
     }
 

@@ -3,23 +3,42 @@
 #include "platform/logger.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "utils/mpris/mpris_service.h"
 #include "utils/play_util.h"
 
 #include "test_main.h"
 
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QWidget>
 
 // The hot-key value, its stored form and text, recording a combination from a key press, and
-// what the service says where it cannot register a key.
+// what the service says where it cannot register a key; the media controls without a session bus.
 class HotKeyTest : public QObject
 {
     Q_OBJECT
+    QTemporaryDir m_noBus;
 
 private Q_SLOTS:
-    void initTestCase() { storage().open(SettingsStore::defaultFilePath()); }
+    void initTestCase()
+    {
+        // A desktop without a session bus, for this whole process.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_noBus.filePath(QStringLiteral("bus"))));
+        storage().open(SettingsStore::defaultFilePath());
+    }
+
+    void mediaControlsStayOffWithoutABus()
+    {
+        QStringList lines;
+        Logger::setPrinter([&](const QString &line) { lines.append(line); });
+        PlayUtil engine(nullptr);
+        const bool started = MprisService::start(&engine, {});
+        Logger::setPrinter(nullptr);
+        QVERIFY(!started);
+        QCOMPARE(lines.filter(QStringLiteral("WARNING")), QStringList());
+    }
 
     void storedFormReadsBack_data()
     {

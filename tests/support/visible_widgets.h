@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QString>
 #include <QTest>
 
@@ -65,13 +67,40 @@ inline QAbstractButton *visibleButton(const QString &name)
     return nullptr;
 }
 
+// Whether any pixel of the widget, as drawn now, has exactly this colour.
+inline bool showsColour(QWidget *widget, const QColor &colour)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A left click at the middle of the widget, as a user's mouse makes it.
+inline void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Clicks into the field, clears it with the keyboard and types the text key by key.
+inline void type(QLineEdit *field, const QString &text)
+{
+    click(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
 // Waits for the button to show up and clicks it with the mouse; false when it never did.
 inline bool press(const QString &name, int timeoutMs = 15000)
 {
     if (!QTest::qWaitFor([&] { return visibleButton(name) != nullptr; }, timeoutMs))
         return false;
-    QAbstractButton *button = visibleButton(name);
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    click(visibleButton(name));
     return true;
 }
 

@@ -101,7 +101,7 @@ QWidget *PlayBar::controlColumn()
     m_playSlot = new QStackedWidget(column);
     m_playSlot->setFixedSize(45, 45);
     m_playSlot->addWidget(m_play);
-    m_playSlot->addWidget(new LoadingBars(ThemeManager::instance().primary(), 30, m_playSlot));
+    m_playSlot->addWidget(new LoadingBars(QColor(), 30, m_playSlot));
     auto *next = controlButton(Icons::skipNext, QStringLiteral("下一首"), 24);
     auto *add = controlButton(Icons::playlistAdd, QStringLiteral("添加到歌单"), 22);
     auto *controls = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "framework/ui/icon_button.h"
 
 #include "framework/ui/icons.h"
+#include "framework/ui/theme_manager.h"
 
 #include <QLabel>
 
@@ -27,5 +28,15 @@ QLabel *glyphPicture(const QString &glyph, int pixelSize, const QColor &color, Q
     label->setPixmap(Icons::pixmap(glyph, pixelSize, color, parent ? parent->devicePixelRatioF() : 1.0));
     label->setAlignment(Qt::AlignCenter);
     label->setAccessibleName(name);
+    return label;
+}
+
+QLabel *themedGlyphPicture(const QString &glyph, int pixelSize, QWidget *parent, const QString &name)
+{
+    ThemeManager &theme = ThemeManager::instance();
+    QLabel *label = glyphPicture(glyph, pixelSize, theme.primary(), parent, name);
+    QObject::connect(&theme, &ThemeManager::themeChanged, label, [label, glyph, pixelSize, &theme] {
+        label->setPixmap(Icons::pixmap(glyph, pixelSize, theme.primary(), label->devicePixelRatioF()));
+    });
     return label;
 }

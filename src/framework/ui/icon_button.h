@@ -20,3 +20,5 @@ public:
 // A glyph shown beside text as a picture: readers skip it, or hear `name` when one is given.
 QLabel *glyphPicture(const QString &glyph, int pixelSize, const QColor &color, QWidget *parent,
                      const QString &name = {});
+// The same in the theme's primary colour, drawn again whenever the theme changes.
+QLabel *themedGlyphPicture(const QString &glyph, int pixelSize, QWidget *parent, const QString &name = {});

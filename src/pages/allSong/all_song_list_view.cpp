@@ -74,6 +74,13 @@ void AllSongListView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void AllSongListView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // From the keyboard (the menu key) the menu belongs to the current row, under that row.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            Q_EMIT rowContextMenu(current.row(), viewport()->mapToGlobal(visualRect(current).center()));
+        return;
+    }
     const int row = indexAt(event->pos()).row();
     if (row >= 0)
         Q_EMIT rowContextMenu(row, event->globalPos());

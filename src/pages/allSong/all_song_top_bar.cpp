@@ -1,5 +1,6 @@
 #include "pages/allSong/all_song_top_bar.h"
 
+#include "components/action_menu.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -118,14 +118,16 @@ QWidget *AllSongTopBar::normalGroup()
 QToolButton *AllSongTopBar::sortButton()
 {
     auto *button = iconButton(Icons::sort, QStringLiteral("排序"), this);
-    auto *menu = new QMenu(button);
-    for (const qint64 type : {1, 2, 4, 3}) {
-        QAction *action = menu->addAction(LibraryQuery::sortLabel(type));
-        connect(action, &QAction::triggered, this, [this, type] { m_controller->changeSortType(type); });
-    }
-    button->setMenu(menu);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    connect(button, &QToolButton::clicked, this, [this, button] {
+        auto *menu = new ActionMenu(button);
+        for (const qint64 type : {1, 2, 4, 3}) {
+            menu->addAction(LibraryQuery::sortLabel(type), [controller = m_controller, type] {
+                if (controller)
+                    controller->changeSortType(type);
+            });
+        }
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
     return button;
 }
 

@@ -21,7 +21,7 @@ QWidget *iconLine(const QString &icon, const QString &text, QWidget *parent)
     auto *line = new QWidget(parent);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(glyphPicture(icon, 20, ThemeManager::instance().primary(), line));
+    row->addWidget(themedGlyphPicture(icon, 20, line));
     row->addWidget(new QLabel(text, line), 1);
     return line;
 }

@@ -1,5 +1,6 @@
 #include "pages/home/home_sidebar.h"
 
+#include "components/action_menu.h"
 #include "components/collection_operate_components.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -121,7 +121,7 @@ QWidget *HomeSidebar::entry(const QString &icon, const QString &title, const QSt
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(15, 0, 15, 0);
     row->setSpacing(12);
-    auto *glyph = glyphPicture(icon, 26, ThemeManager::instance().primary(), button);
+    auto *glyph = themedGlyphPicture(icon, 26, button);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(glyph);
     auto *texts = new QVBoxLayout;
@@ -169,12 +169,11 @@ void HomeSidebar::showRowMenu(const QPoint &at)
     if (!index.isValid())
         return;
     if (m_menu)
-        m_menu->close();
-    m_menu = new QMenu(this);
-    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+        m_menu->dismiss();
+    m_menu = new ActionMenu(m_list);
     const qint64 id = index.data(CollectionListModel::IdRole).toLongLong();
     const QString name = index.data().toString();
-    m_menu->addAction(QStringLiteral("修改名称"), this, [this, id, name] { Q_EMIT renameRequested(id, name); });
-    m_menu->addAction(QStringLiteral("删除歌单"), this, [this, id] { Q_EMIT deleteRequested(id); });
+    m_menu->addAction(QStringLiteral("修改名称"), [this, id, name] { Q_EMIT renameRequested(id, name); });
+    m_menu->addAction(QStringLiteral("删除歌单"), [this, id] { Q_EMIT deleteRequested(id); });
     m_menu->popup(m_list->viewport()->mapToGlobal(at));
 }

@@ -3,13 +3,13 @@
 #include <QPointer>
 #include <QWidget>
 
+class ActionMenu;
 class CollectionListModel;
 class CollectionOperateComponents;
 class CollectionRowDelegate;
 class HomeController;
 class QLabel;
 class QListView;
-class QMenu;
 class QVariantAnimation;
 
 // The home window's sidebar: the home and library entries, the "我的歌单" header with refresh and
@@ -44,5 +44,5 @@ private:
     QListView *m_list;
     QLabel *m_empty;
     QVariantAnimation *m_fade;
-    QPointer<QMenu> m_menu;
+    QPointer<ActionMenu> m_menu;
 };

@@ -104,18 +104,13 @@ void SongListController::loadHeader()
 
 QCoro::Task<> SongListController::getData()
 {
-    QString path;
-    try {
-        DbUtil::getCurrentDataBase();
-        path = DbUtil::getDbFilePath();
-    } catch (const DbError &error) {
-        ToastUtil::showErrorMessage(error.message());
+    const std::optional<QString> path = DbUtil::workerPathOrShowError();
+    if (!path)
         co_return;
-    }
     const quint64 load = ++m_loadSerial;
     isLoading.set(true);
     QPointer<SongListController> self(this);
-    QFuture<Loaded> loading = QtConcurrent::run(loadSongs, path, m_collectionId, searchText(), sortType());
+    QFuture<Loaded> loading = QtConcurrent::run(loadSongs, *path, m_collectionId, searchText(), sortType());
     Loaded loaded = co_await loading;
     if (!self || load != m_loadSerial)
         co_return;
@@ -196,16 +191,11 @@ QCoro::Task<> SongListController::startQueue(int index)
 
 QCoro::Task<> SongListController::playCollection(qint64 collectionId)
 {
-    QString path;
-    try {
-        DbUtil::getCurrentDataBase();
-        path = DbUtil::getDbFilePath();
-    } catch (const DbError &error) {
-        ToastUtil::showErrorMessage(error.message());
+    const std::optional<QString> path = DbUtil::workerPathOrShowError();
+    if (!path)
         co_return;
-    }
     const qint64 sortType = Settings::sortTypeOfSongList.get();
-    QFuture<Loaded> loading = QtConcurrent::run(loadSongs, path, collectionId, QString(), sortType);
+    QFuture<Loaded> loading = QtConcurrent::run(loadSongs, *path, collectionId, QString(), sortType);
     const Loaded loaded = co_await loading;
     PlayUtil *player = framework::registry().find<PlayUtil>();
     if (!loaded.error.isEmpty()) {
@@ -238,6 +228,7 @@ void SongListController::removeSong(const QString &songId)
     for (qsizetype i = 0; i < m_songsOfCollection.size(); ++i) {
         if (m_songsOfCollection.at(i).songId == songId) {
             m_songsOfCollection.removeAt(i);
+            songCount.set(QString::number(m_songsOfCollection.size()));
             Q_EMIT listChanged();
             return;
         }

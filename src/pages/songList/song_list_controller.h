@@ -49,7 +49,7 @@ public:
     void nextToPlay(int index);
     // Plays a playlist that shows nowhere (the grid's play button): its songs in the stored order.
     static QCoro::Task<> playCollection(qint64 collectionId);
-    // The first shown entry of the song leaves the list (it left the playlist).
+    // The first shown entry of the song leaves the list and the count (it left the playlist).
     void removeSong(const QString &songId);
 
 Q_SIGNALS:

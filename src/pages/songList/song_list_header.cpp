@@ -1,5 +1,6 @@
 #include "pages/songList/song_list_header.h"
 
+#include "components/action_menu.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -9,8 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -19,6 +20,7 @@
 namespace {
 constexpr int CoverSide = 170;
 constexpr int MaxSearchLength = 20;
+constexpr int SortMenuWidth = 170;
 
 // The cover placeholder: the primary colour fading in from the top left, with a music-queue icon.
 QPixmap placeholderCover()
@@ -87,13 +89,19 @@ QWidget *SongListHeader::cover()
     m_cover = new QLabel(this);
     m_cover->setFixedSize(CoverSide, CoverSide);
     m_cover->setAccessibleName(QStringLiteral("歌单封面"));
-    framework::observe(m_controller->coverPath, this, [this](const QString &path) {
-        const QPixmap picture(path);
-        m_cover->setPixmap(path.isEmpty() || picture.isNull()
-                               ? placeholderCover()
-                               : picture.scaled(CoverSide, CoverSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    });
+    framework::observe(m_controller->coverPath, this, [this](const QString &) { showCover(); });
+    // The placeholder is drawn in the theme's colour.
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &SongListHeader::showCover);
     return m_cover;
+}
+
+void SongListHeader::showCover()
+{
+    const QString path = m_controller->coverPath.value();
+    const QPixmap picture(path);
+    m_cover->setPixmap(path.isEmpty() || picture.isNull()
+                           ? placeholderCover()
+                           : picture.scaled(CoverSide, CoverSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 QWidget *SongListHeader::texts()
@@ -198,17 +206,14 @@ QWidget *SongListHeader::searchControl()
 
 void SongListHeader::showSortMenu()
 {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setFixedWidth(170);
+    auto *menu = new ActionMenu(m_sort, SortMenuWidth);
     for (qint64 type = 1; type <= 5; ++type) {
-        QAction *action = menu->addAction(SongListController::sortLabel(type), m_controller,
-                                          [controller = m_controller, type] { controller->changeSortType(type); });
-        if (type == m_controller->sortType()) {
-            QFont bold = menu->font();
-            bold.setBold(true);
-            action->setFont(bold);
-        }
+        menu->addAction(SongListController::sortLabel(type),
+                        [controller = QPointer(m_controller), type] {
+                            if (controller)
+                                controller->changeSortType(type);
+                        },
+                        type == m_controller->sortType());
     }
     menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));
 }

@@ -26,6 +26,7 @@ Q_SIGNALS:
 private:
     QWidget *backBar();
     QWidget *cover();
+    void showCover();
     QWidget *texts();
     QWidget *actions();
     QWidget *searchControl();

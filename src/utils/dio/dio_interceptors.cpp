@@ -203,7 +203,8 @@ void DioInterceptors::onError(const DioException &error) const
     s_log.fine(QStringLiteral("【错误拦截器】") + error.toString());
     if (error.request().isDriveRequest())
         s_log.fine(QStringLiteral("【阿里云盘错误拦截器】") + (error.response() ? bodyText(error.response()->body) : QStringLiteral("null")));
-    ToastUtil::showErrorMessage(errorMessage(error));
+    if (!error.request().extraIsTrue(QStringLiteral("ownErrorMessage")))
+        ToastUtil::showErrorMessage(errorMessage(error));
     if (isSignedOut(error))
         leaveForSignIn();
 }

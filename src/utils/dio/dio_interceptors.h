@@ -25,7 +25,8 @@ public:
     QCoro::Task<void> onRequest(RequestOptions &options);
     // Throws DioException to fail a request whose reply arrived.
     void onResponse(const RequestOptions &options, const DioResponse &response) const;
-    // Logs the failure and shows its message; the caller passes the error on.
+    // Logs the failure and shows its message (unless the request's caller shows it); the caller
+    // passes the error on.
     void onError(const DioException &error) const;
 
     // Tests move time instead of waiting for it.

@@ -15,7 +15,8 @@
 using RequestData = std::variant<std::monostate, QJsonObject, QByteArray>;
 
 // Everything about one request. Callers fill `extra` (target, public, removeContentTypeHeader,
-// aliYunDriveDownload); the client and its interceptor fill the rest.
+// aliYunDriveDownload, ownErrorMessage: the caller shows the failure's message itself, or not);
+// the client and its interceptor fill the rest.
 struct RequestOptions
 {
     static inline const QByteArray JsonContentType = QByteArrayLiteral("application/json; charset=utf-8");

@@ -67,7 +67,7 @@ QWidget *CaptchaDialog::pictureArea()
     auto *loading = new QWidget(m_pictureStates);
     loading->setFixedSize(250, 55);
     auto *spinnerRow = new QHBoxLayout(loading);
-    spinnerRow->addWidget(new LoadingBars(ThemeManager::instance().primary(), 30, loading), 0, Qt::AlignCenter);
+    spinnerRow->addWidget(new LoadingBars(QColor(), 30, loading), 0, Qt::AlignCenter);
     m_reload->setFixedSize(250, 45);
     m_reload->setCursor(Qt::PointingHandCursor);
     m_reload->setStyleSheet(QStringLiteral("QPushButton { background: #eeeeee; color: #666; border: none; border-radius: 4px; }"));
