@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont fonts-noto-cjk
   libcpp-httplib-dev libqrencode-dev libssl-dev nlohmann-json3-dev
   xvfb xauth xdotool ffmpeg flac sqlite3 curl python3
-  mpv
+  mpv pulseaudio
 )
 
 missing=()

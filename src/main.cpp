@@ -5,6 +5,7 @@
 #include "framework/registry.h"
 #include "platform/hot_key_manager.h"
 #include "platform/logger.h"
+#include "platform/memory_trim.h"
 #include "platform/settings_store.h"
 #include "service/play_service.h"
 #include "utils/common_util.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char **argv)
 {
+    MemoryTrim::limitArenas();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -9,7 +9,9 @@
 #include "cloud_session.h"
 #include "event_wait.h"
 #include "stall_probe.h"
+#include "window_mouse.h"
 
+#include "app/app.h"
 #include "framework/registry.h"
 #include "framework/ui/icons.h"
 #include "pages/allSong/all_song_binding.h"
@@ -31,8 +33,16 @@
 
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 void wheelDown(QWidget *viewport)
 {
     QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
@@ -50,6 +60,7 @@ int main(int argc, char **argv)
     qputenv("LUMORA_MPV_AO", "null");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    setApplicationFont(); // as the program does at its start
 
     lumora::test::CloudSession session;
     if (!session.start())
@@ -82,8 +93,10 @@ int main(int argc, char **argv)
     probe.start();
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = threadCpuMs();
     AllSongPage page;
     const qint64 built = clock.elapsed();
+    const double builtCpu = threadCpuMs() - cpuBefore;
     page.resize(1000, 560);
     page.show();
     AllSongController *controller = page.controller();
@@ -93,8 +106,10 @@ int main(int argc, char **argv)
     const qint64 firstPage = clock.elapsed();
     const qint64 firstStall = probe.stop();
     if (QCoreApplication::arguments().contains(QStringLiteral("--first-page-only"))) {
-        std::printf("first page shown%s: %lld ms (page built in %lld ms; listing replied at %lld ms; longest stall %lld ms)\n",
-                    firstPaint ? " as the first paint of the process" : "", firstPage, built, replied, firstStall);
+        std::printf("first page shown%s: %lld ms (page built in %lld ms, %.1f ms of CPU; listing replied at %lld ms; "
+                    "longest stall %lld ms, at most %.1f ms of UI-thread CPU between two ticks)\n",
+                    firstPaint ? " as the first paint of the process" : "", firstPage, built, builtCpu, replied,
+                    firstStall, probe.worstCpuMs());
         return 0;
     }
 
@@ -125,7 +140,7 @@ int main(int argc, char **argv)
     const QRect row = view->visualRect(view->model()->index(0, 0));
     probe.start();
     clock.restart();
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    lumora::test::doubleClick(view->viewport(), row.center());
     const qint64 queued = clock.elapsed();
     waitFor([&] { return playUtil->isPlaying(); }, 20000);
     const qint64 playing = clock.elapsed();

@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "components/collection_operate_components.h"
+#include "app/app.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "models/song_collection.h"
@@ -18,6 +19,7 @@
 #include "pages/index/index_page.h"
 #include "pages/songList/song_list_controller.h"
 #include "pages/songList/song_list_page.h"
+#include "platform/logger.h"
 #include "platform/settings.h"
 #include "service/play_service.h"
 #include "utils/db/collection_db_operator.h"
@@ -70,6 +72,9 @@ struct Figure
 {
     qint64 ms;
     qint64 stall;
+    qint64 built = -1; // the page constructed (opening only)
+    qint64 listed = -1; // the rows listed by the worker (opening only)
+    double cpu = 0; // the most UI-thread CPU time between two probe ticks
 };
 
 // Adds the songs to a fresh playlist the way the batch sheet does when it closes.
@@ -90,7 +95,7 @@ Figure batchAdd(CollectionOperateComponents *collections, const QList<Song> &son
     clock.start();
     collections->submitRelationBatch(tag);
     waitFor([&] { return !library->isBatchMode(); });
-    const Figure figure{clock.elapsed(), probe.stop()};
+    const Figure figure{clock.elapsed(), probe.stop(), -1, -1, probe.worstCpuMs()};
     framework::registry().remove<AllSongController>(tag);
     return figure;
 }
@@ -106,10 +111,13 @@ Figure openPlaylist(HomeController *home, HomePage *page, qint64 id, qint64 sort
     probe.start();
     clock.start();
     home->openCollection(id);
+    const qint64 built = clock.elapsed();
     auto *shown = qobject_cast<SongListPage *>(page->nestedNavigator()->currentPage());
     waitFor([&] { return shown && !shown->controller()->isLoading() && !shown->controller()->songsOfCollection().isEmpty(); });
+    const qint64 listed = clock.elapsed();
     QCoreApplication::processEvents();
-    return {clock.elapsed(), probe.stop()};
+    const qint64 stall = probe.stop();
+    return {clock.elapsed(), stall, built, listed, probe.worstCpuMs()};
 }
 } // namespace
 
@@ -122,6 +130,9 @@ int main(int argc, char **argv)
     qputenv("LUMORA_MPV_AO", "null");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    setApplicationFont(); // as the program does at its start
+    // The per-song records of the set-up would cost more than what is measured.
+    Logger::setRootLevel(Logger::Info);
 
     lumora::test::CloudSession session;
     if (!session.start() || session.signIn().isEmpty() || !session.linkDrive())
@@ -160,18 +171,24 @@ int main(int argc, char **argv)
     clock.start();
     collections->getCollectionList();
     QCoreApplication::processEvents();
-    const Figure grid{clock.elapsed(), probe.stop()};
+    const qint64 gridStall = probe.stop();
+    const Figure grid{clock.elapsed(), gridStall, -1, -1, probe.worstCpuMs()};
     auto *index = qobject_cast<IndexPage *>(homePage->nestedNavigator()->currentPage());
 
-    std::printf("batch-add 10,000 new songs to a playlist: %lld ms (longest stall %lld ms)\n", added.ms, added.stall);
-    std::printf("batch-add the same 10,000 songs to a second playlist: %lld ms (longest stall %lld ms)\n", again.ms,
-                again.stall);
-    std::printf("open the 10,000-song playlist by pinyin A-Z, keys computed: %lld ms to rows shown (longest stall %lld ms)\n",
-                pinyinFirst.ms, pinyinFirst.stall);
-    std::printf("open it again by pinyin Z-A, keys kept: %lld ms (longest stall %lld ms)\n", pinyinAgain.ms,
-                pinyinAgain.stall);
-    std::printf("open it by date (newest first): %lld ms (longest stall %lld ms)\n", byDate.ms, byDate.stall);
-    std::printf("grid of %d playlists reloaded and shown: %lld ms (longest stall %lld ms)\n",
-                index ? index->grid()->model()->rowCount() : -1, grid.ms, grid.stall);
+    std::printf("batch-add 10,000 new songs to a playlist: %lld ms (longest stall %lld ms, %.1f ms of UI-thread CPU)\n",
+                added.ms, added.stall, added.cpu);
+    std::printf("batch-add the same 10,000 songs to a second playlist: %lld ms (longest stall %lld ms, %.1f ms of UI-thread "
+                "CPU)\n",
+                again.ms, again.stall, again.cpu);
+    const auto printOpening = [](const char *what, const Figure &figure) {
+        std::printf("%s: %lld ms to rows shown (page built at %lld ms, rows listed at %lld ms; longest stall %lld ms, "
+                    "%.1f ms of UI-thread CPU)\n",
+                    what, figure.ms, figure.built, figure.listed, figure.stall, figure.cpu);
+    };
+    printOpening("open the 10,000-song playlist by pinyin A-Z, keys computed", pinyinFirst);
+    printOpening("open it again by pinyin Z-A, keys kept", pinyinAgain);
+    printOpening("open it by date (newest first)", byDate);
+    std::printf("grid of %d playlists reloaded and shown: %lld ms (longest stall %lld ms, %.1f ms of UI-thread CPU)\n",
+                index ? index->grid()->model()->rowCount() : -1, grid.ms, grid.stall, grid.cpu);
     return 0;
 }

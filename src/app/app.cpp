@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/main_window.h"
+#include "framework/ui/icons.h"
 #include "framework/ui/navigator.h"
 #include "framework/ui/theme_manager.h"
 #include "platform/settings.h"
@@ -8,6 +9,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QThreadPool>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -23,7 +27,28 @@ void installQtTranslations()
     else
         delete translator;
 }
+// Text and an icon painted into an image off the UI thread: what is shared between threads (the
+// font database, the font files, the icon font's registration) is then ready when the UI thread
+// first lays out text, which on a cold start otherwise holds it for tens of milliseconds.
+void warmFonts(const QFont &font)
+{
+    QImage canvas(64, 32, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.drawText(canvas.rect(), QStringLiteral("音乐库 歌单 Lumora 0123"));
+    painter.setFont(Icons::font(font.pixelSize()));
+    painter.drawText(canvas.rect(), Icons::libraryMusic);
+}
 } // namespace
+
+void setApplicationFont()
+{
+    // Pixel sizes keep every text at its size whatever the system's text scale says.
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    QThreadPool::globalInstance()->start([font] { warmFonts(font); });
+}
 
 const char *applicationTitle()
 {
@@ -34,10 +59,7 @@ MainWindow *createApp()
 {
     QApplication::setApplicationDisplayName(QString::fromUtf8(applicationTitle()));
     installQtTranslations();
-    // Pixel sizes keep every text at its size whatever the system's text scale says.
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    setApplicationFont();
     ThemeManager::instance().apply(Settings::theme.get());
 
     auto *window = new MainWindow;

@@ -1,5 +1,6 @@
 #include "app/window_operations.h"
 
+#include "platform/memory_trim.h"
 #include "platform/x11_window_activation.h"
 
 #include <QApplication>
@@ -16,8 +17,11 @@ QWidget *WindowOperations::mainWindow() { return s_window; }
 
 void WindowOperations::minimize()
 {
-    if (s_window)
-        s_window->showMinimized();
+    if (!s_window)
+        return;
+    s_window->showMinimized();
+    // Out of sight the program may stay for hours: what the shown pages freed goes back.
+    MemoryTrim::trimSoon();
 }
 
 void WindowOperations::maximizeOrRestore()
@@ -40,8 +44,10 @@ void WindowOperations::close()
 
 void WindowOperations::hide()
 {
-    if (s_window)
-        s_window->hide();
+    if (!s_window)
+        return;
+    s_window->hide();
+    MemoryTrim::trimSoon();
 }
 
 void WindowOperations::bringToFront()

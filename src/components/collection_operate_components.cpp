@@ -33,13 +33,12 @@ void CollectionOperateComponents::setCollectionList(QList<Collection> list)
     Q_EMIT collectionListChanged();
 }
 
-QString CollectionOperateComponents::coverOf(qint64 collectionId)
+QString CollectionOperateComponents::coverOf(const QString &songId)
 {
-    const std::optional<QString> songId = CollectionDbOperator::getFirstSongIdOfCollection(collectionId);
     auto *player = framework::registry().find<PlayUtil>();
-    if (!songId || !player || !player->imgCacheManager())
+    if (songId.isEmpty() || !player || !player->imgCacheManager())
         return QString();
-    return player->imgCacheManager()->getFileFromCache(*songId).value_or(QString());
+    return player->imgCacheManager()->getFileFromCache(songId).value_or(QString());
 }
 
 // The pinyin keys of every stored song are computed once, in the background, when the library is
@@ -67,8 +66,10 @@ void CollectionOperateComponents::getCollectionList()
     try {
         list = CollectionDbOperator::getCollectionListFromDb();
         warmSortKeys();
+        // One query for every cover, not one per playlist.
+        const QHash<qint64, QString> firstSongs = CollectionDbOperator::getFirstSongIdOfEveryCollection();
         for (Collection &collection : list)
-            collection.coverFilePath = coverOf(collection.id.value_or(0));
+            collection.coverFilePath = coverOf(firstSongs.value(collection.id.value_or(0)));
     } catch (const DbError &error) {
         s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
         list.clear();

@@ -90,7 +90,8 @@ Q_SIGNALS:
     void membershipsChanged();
 
 private:
-    static QString coverOf(qint64 collectionId);
+    // The cached cover of the song, empty when there is none.
+    static QString coverOf(const QString &songId);
     void warmSortKeys();
     void applySongRelation(const QString &songId, const QList<qint64> &collectionIds);
     // Removes the song from the playlist page that shows `collectionId`, if one shows.

@@ -14,7 +14,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -45,9 +44,11 @@ DownloadCache::DownloadCache(const QString &cacheKey, std::chrono::seconds stale
     , m_files(cacheKey)
     , m_stalePeriod(stalePeriod)
     , m_maxEntries(std::max<qint64>(maxEntries, 1))
+    , m_indexWriter(indexPath())
     , m_network(new QNetworkAccessManager(this))
     , m_nowMs([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
+    connect(&m_indexWriter, &IndexFileWriter::written, this, &DownloadCache::indexSaved);
     loadIndex();
     dropStaleEntries();
     const QString dir = directory();
@@ -207,13 +208,9 @@ void DownloadCache::loadIndex()
     }
 }
 
-void DownloadCache::saveIndex() const
+void DownloadCache::saveIndex()
 {
-    QDir().mkpath(directory());
-    QSaveFile file(indexPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(m_index).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit())
-        s_log.warning(QStringLiteral("%1: index not saved: %2").arg(m_cacheKey, file.errorString()));
+    m_indexWriter.schedule(m_index);
 }
 
 bool DownloadCache::isStale(const QJsonObject &entry) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/io_file_system.h"
+#include "platform/index_file_writer.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -29,7 +30,8 @@ public:
 
 // A file download cache: files stored under a key in the cache's own folder (the folder named
 // after the cache key inside Paths::cacheDir()), with an index on disk (".index.json" in that
-// folder) that remembers which file belongs to which key and when it was stored.
+// folder) that remembers which file belongs to which key and when it was stored. The index is
+// written off the UI thread, changes coalesced, and whatever is pending is written at quit.
 //
 // - An entry is stale once it is older than the stale period; a stale entry counts as absent and
 //   is removed. Stale entries are also removed when the cache is set up.
@@ -71,10 +73,14 @@ public:
     // Milliseconds since the epoch; replaceable so tests can age entries.
     void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
 
+Q_SIGNALS:
+    // The index file has been written.
+    void indexSaved();
+
 private:
     QString indexPath() const;
     void loadIndex();
-    void saveIndex() const;
+    void saveIndex();
     bool isStale(const QJsonObject &entry) const;
     void removeEntry(const QString &key);
     void dropStaleEntries();
@@ -88,6 +94,7 @@ private:
     std::chrono::seconds m_stalePeriod;
     qint64 m_maxEntries;
     QJsonObject m_index;
+    IndexFileWriter m_indexWriter;
     QNetworkAccessManager *m_network;
     std::function<qint64()> m_nowMs;
     quint64 m_downloadSerial = 0;

@@ -17,6 +17,15 @@
 namespace {
 const Logger s_log("SettingsStore");
 constexpr qint64 MinimumSaveIntervalMs = 1000;
+// The play position changes many times a second, and each save seals, encodes and writes the
+// whole file twice: its changes alone reach the disk at most this often. Any other write, flush()
+// and quitting take them along at once.
+constexpr qint64 PositionSaveIntervalMs = 10000;
+
+bool isPositionKey(const QString &key)
+{
+    return key == QLatin1String("playProgress");
+}
 
 std::optional<QVariantMap> readObjectFile(const QString &path)
 {
@@ -70,7 +79,10 @@ SettingsStore::SettingsStore(QObject *parent)
     : QObject(parent)
     , m_vault(nullptr)
     , m_saver(new Saver)
+    , m_saveTimer(new QTimer(this))
 {
+    m_saveTimer->setSingleShot(true);
+    connect(m_saveTimer, &QTimer::timeout, this, &SettingsStore::saveNow);
 }
 
 SettingsStore::~SettingsStore()
@@ -107,10 +119,10 @@ void SettingsStore::open(const QString &filePath)
         }
         if (std::optional<QVariantMap> backup = readObjectFile(backupPathOf(filePath))) {
             m_values = *backup;
-            scheduleSave();
+            scheduleSave(MinimumSaveIntervalMs);
         } else if (exists) {
             s_log.warning(QStringLiteral("备份文件也无法读取，以空设置启动"));
-            scheduleSave();
+            scheduleSave(MinimumSaveIntervalMs);
         }
     }
     QStringList sealedTexts;
@@ -172,25 +184,27 @@ void SettingsStore::write(const QString &key, const QVariant &value)
 {
     m_saver->stillSealed.remove(key);
     m_values.insert(key, JsonText::normalised(value));
-    scheduleSave();
+    scheduleSave(isPositionKey(key) ? PositionSaveIntervalMs : MinimumSaveIntervalMs);
 }
 
 void SettingsStore::remove(const QString &key)
 {
     m_saver->stillSealed.remove(key);
     m_values.remove(key);
-    scheduleSave();
+    scheduleSave(MinimumSaveIntervalMs);
 }
 
-void SettingsStore::scheduleSave()
+void SettingsStore::scheduleSave(qint64 intervalMs)
 {
-    if (m_savePending || m_filePath.isEmpty())
+    if (m_filePath.isEmpty())
+        return;
+    // After a save, further writes wait out the interval and go to disk together.
+    const qint64 sinceLastSave = m_lastSave.isValid() ? m_lastSave.elapsed() : intervalMs;
+    const qint64 delay = std::max<qint64>(0, intervalMs - sinceLastSave);
+    if (m_savePending && m_saveTimer->remainingTime() <= delay)
         return;
     m_savePending = true;
-    // The play position is written many times a second: after a save, further writes wait for
-    // the next second and go to disk together.
-    const qint64 sinceLastSave = m_lastSave.isValid() ? m_lastSave.elapsed() : MinimumSaveIntervalMs;
-    QTimer::singleShot(std::max<qint64>(0, MinimumSaveIntervalMs - sinceLastSave), this, &SettingsStore::saveNow);
+    m_saveTimer->start(int(delay));
 }
 
 void SettingsStore::saveNow()
@@ -198,6 +212,7 @@ void SettingsStore::saveNow()
     if (!m_savePending)
         return;
     m_savePending = false;
+    m_saveTimer->stop();
     m_lastSave.start();
     const QVariantMap snapshot = m_values;
     const QSet<QString> sealed = m_saver->stillSealed;

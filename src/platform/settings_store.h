@@ -6,11 +6,13 @@
 #include <QVariantMap>
 
 class CredentialVault;
+class QTimer;
 
 // The program's one persistent key-value store: a JSON object in one file of the documents
-// folder with a backup copy beside it. Reads never touch the disk after open(); writes made in
-// one event-loop turn are saved together, and saves run one after another on a worker thread,
-// each written atomically (write and rename) to the file and then to its backup.
+// folder with a backup copy beside it. Reads never touch the disk after open(); writes are saved
+// together at most once a second (changes of the play position alone at most every ten seconds),
+// and saves run one after another on a worker thread, each written atomically (write and rename)
+// to the file and then to its backup.
 // The credential keys are held encrypted in the file (see CredentialVault); their key is looked
 // up off this thread after open(), and until it is known they read as "not set".
 class SettingsStore : public QObject
@@ -54,7 +56,7 @@ Q_SIGNALS:
 
 private:
     void unlockCredentials(const QStringList &sealedTexts);
-    void scheduleSave();
+    void scheduleSave(qint64 intervalMs);
     void saveNow();
     QVariant decodeProtected(const QString &key, const QVariant &stored) const;
 
@@ -66,6 +68,7 @@ private:
     int m_vaultGeneration = 0;
     struct Saver;
     Saver *m_saver;
+    QTimer *m_saveTimer;
 };
 
 // `storage` of the whole program.

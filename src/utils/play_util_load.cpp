@@ -2,6 +2,7 @@
 
 #include "platform/download_cache.h"
 #include "platform/logger.h"
+#include "platform/memory_trim.h"
 #include "platform/settings.h"
 #include "platform/tag_reader.h"
 #include "service/play_service.h"
@@ -211,6 +212,9 @@ QCoro::Task<> PlayUtil::play(Song song)
         else
             cacheAndReadTags(song);
     }
+    // What the load and the song before it freed (media buffers, replies, pictures) goes back to
+    // the system, so that a day of songs does not leave the heap ever larger.
+    MemoryTrim::trimSoon();
     if (loadFailed() || m_heldLoad == load)
         co_return;
     isPlaying.set(true);

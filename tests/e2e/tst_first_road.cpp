@@ -2,6 +2,7 @@
 #include "test_main.h"
 #include "whole_program.h"
 #include "visible_widgets.h"
+#include "window_mouse.h"
 
 #include "app/app.h"
 #include "app/main_window.h"
@@ -113,7 +114,7 @@ private Q_SLOTS:
     {
         AllSongListView *view = libraryPage()->listView();
         const QList<DriveListItem> &songs = libraryPage()->controller()->driveList();
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        lumora::test::doubleClick(view->viewport(), view->visualRect(view->model()->index(0, 0)).center());
         QTRY_COMPARE_WITH_TIMEOUT(playUtil()->currentSongId(), songs.at(0).fileId, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(playUtil()->isPlaying() && playUtil()->position() > 500, 20000);
 

@@ -2,6 +2,7 @@
 #include "recording_toasts.h"
 #include "test_main.h"
 #include "visible_widgets.h"
+#include "window_mouse.h"
 
 #include "components/action_menu.h"
 #include "framework/registry.h"
@@ -15,6 +16,8 @@
 #include "pages/allSong/library_query.h"
 #include "models/record_fields.h"
 #include "platform/settings.h"
+#include "service/play_service.h"
+#include "utils/play_util.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -22,6 +25,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <clocale>
 
 using lumora::test::click;
 using lumora::test::CloudSession;
@@ -34,6 +39,7 @@ class LibraryPageTest : public QObject
     CloudSession m_session{CloudSession::Options{true, 50, true}};
     RecordingToasts m_toasts;
     framework::Navigator *m_navigator = nullptr;
+    PlayUtil *m_playUtil = nullptr;
 
     AllSongPage *page() const { return qobject_cast<AllSongPage *>(m_navigator->currentPage()); }
 
@@ -69,6 +75,8 @@ class LibraryPageTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        qputenv("LUMORA_MPV_AO", "null");
+        std::setlocale(LC_NUMERIC, "C");
         QVERIFY(m_session.start());
         m_session.addFillers(250);
         m_session.addFiller(QStringLiteral("it's here.mp3"));
@@ -76,6 +84,9 @@ private Q_SLOTS:
         QVERIFY(!m_session.signIn().isEmpty());
         QVERIFY(m_session.linkDrive());
         Settings::sortTypeOfAllMusic.set(4);
+        auto *player = new PlayService;
+        QVERIFY(player->init());
+        m_playUtil = framework::registry().put(new PlayUtil(player), QString(), true);
     }
 
     void cleanupTestCase() { delete m_navigator; }
@@ -253,6 +264,37 @@ private Q_SLOTS:
         QVERIFY(page()->controller() != root);
         m_navigator->pop();
         QCOMPARE(page()->controller(), root);
+    }
+
+    // The first click of a double click on a folder opens it; the second lands on the song row
+    // now under the pointer, and must not play it.
+    void doubleClickOnAFolderOnlyOpensIt()
+    {
+        AllSongListView *view = page()->listView();
+        int folderRow = -1;
+        for (int i = 0; i < page()->controller()->driveList().size() && folderRow < 0; ++i)
+            folderRow = page()->controller()->driveList().at(i).isFile ? -1 : i;
+        QVERIFY(folderRow >= 0);
+        // The folder's row at the top, where the folder's one song will be.
+        view->scrollTo(view->model()->index(folderRow, 0), QAbstractItemView::PositionAtTop);
+        // Where the pointer stays, in the window: the old page goes once the new one shows.
+        const QPoint at = lumora::test::inWindow(view->viewport(), view->visualRect(view->model()->index(folderRow, 0)).center());
+        using lumora::test::pressOrRelease;
+        pressOrRelease(m_navigator, at, QEvent::MouseButtonPress);
+        pressOrRelease(m_navigator, at, QEvent::MouseButtonRelease);
+        QCOMPARE(m_navigator->depth(), 2);
+        waitIdle();
+        AllSongListView *opened = page()->listView();
+        QCOMPARE(page()->controller()->folderName(), QStringLiteral("sub"));
+        QTRY_VERIFY(opened->isVisible() && opened->indexAt(opened->viewport()->mapFrom(m_navigator, at)).row() == 0);
+        pressOrRelease(m_navigator, at, QEvent::MouseButtonPress);
+        pressOrRelease(m_navigator, at, QEvent::MouseButtonRelease);
+        QTest::qWait(500);
+        QCOMPARE(m_playUtil->currentSongId(), QString());
+
+        // A double click of its own on that row plays it.
+        lumora::test::doubleClick(opened->viewport(), opened->visualRect(opened->model()->index(0, 0)).center());
+        QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), page()->controller()->driveList().at(0).fileId, 10000);
     }
 
     // Last: it withdraws the drive's authorisation.

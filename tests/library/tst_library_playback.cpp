@@ -2,6 +2,7 @@
 #include "recording_toasts.h"
 #include "test_main.h"
 #include "visible_widgets.h"
+#include "window_mouse.h"
 
 #include "components/play/play_bar.h"
 #include "components/play/play_list_sheet.h"
@@ -88,7 +89,7 @@ private Q_SLOTS:
     {
         AllSongListView *view = m_page->listView();
         const QRect row = view->visualRect(view->model()->index(1, 0));
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+        lumora::test::doubleClick(view->viewport(), row.center());
         const QString chosen = m_page->controller()->driveList().at(1).fileId;
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), chosen, 10000);
         // The queue of the whole list follows from a worker thread.

@@ -3,6 +3,7 @@
 #include "recording_toasts.h"
 #include "test_main.h"
 #include "visible_widgets.h"
+#include "window_mouse.h"
 
 #include "components/action_menu.h"
 #include "components/song_delete_dialog.h"
@@ -100,7 +101,7 @@ class SongDeletionTest : public QObject
             QTRY_VERIFY(!m_playUtil->isPlaying());
         }
         AllSongListView *view = m_page->listView();
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        lumora::test::doubleClick(view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), rowId(row), 10000);
         QTRY_COMPARE(m_playUtil->currentPlayList().size(), library()->driveList().size());
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_playUtil->position() > 200, 20000);

@@ -9,7 +9,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +49,11 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject indexOn(const QString &path)
+{
+    return QJsonDocument::fromJson(contents(path)).object();
 }
 
 QStringList filesIn(const QString &dir)
@@ -186,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(!download(cache, url, QStringLiteral("kept")).error.isEmpty());
         QCOMPARE(cache.getFileFromCache(QStringLiteral("kept")), kept);
         QCOMPARE(contents(kept), body(1000, 'b'));
-        QCOMPARE(filesIn(cache.directory()), (QStringList{QStringLiteral(".index.json"), QStringLiteral("kept")}));
+        QTRY_COMPARE(filesIn(cache.directory()), (QStringList{QStringLiteral(".index.json"), QStringLiteral("kept")}));
     }
 
     void keysThatAreNoPlainIdentifierAreRefused_data()
@@ -235,10 +247,59 @@ private Q_SLOTS:
         QCoro::waitFor(cache.emptyCache());
         QVERIFY(!cache.getFileFromCache(QStringLiteral("one")));
         QVERIFY(!cache.getFileFromCache(QStringLiteral("two")));
-        QCOMPARE(filesIn(cache.directory()), QStringList{QStringLiteral(".index.json")});
+        QTRY_COMPARE(filesIn(cache.directory()), QStringList{QStringLiteral(".index.json")});
         // The cache keeps working afterwards.
         QVERIFY(!download(cache, m_server.url(QStringLiteral("/b")), QStringLiteral("three")).path.isEmpty());
         QVERIFY(cache.getFileFromCache(QStringLiteral("three")));
+    }
+
+    // Every finished file used to rewrite the whole index on the UI thread: N files, N writes of
+    // up to N entries. Writes are now coalesced, and what is pending is written when the cache goes.
+    void manyFinishedFilesWriteTheIndexAFewTimes()
+    {
+        constexpr int Files = 40;
+        const QString key = nextCacheKey();
+        QString indexPath;
+        {
+            DownloadCache cache(key);
+            indexPath = cache.directory() + QStringLiteral("/.index.json");
+            QSignalSpy saved(&cache, &DownloadCache::indexSaved);
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < Files; ++i)
+                QVERIFY(!download(cache, m_server.url(QStringLiteral("/b")), QStringLiteral("song%1").arg(i)).path.isEmpty());
+            const qint64 pauses = clock.elapsed() / IndexFileWriter::Pause.count();
+            QVERIFY2(saved.count() <= pauses + 1, qPrintable(QStringLiteral("%1 writes in %2 pauses").arg(saved.count()).arg(pauses)));
+        }
+        QCOMPARE(indexOn(indexPath).size(), Files);
+        DownloadCache reopened(key);
+        for (int i = 0; i < Files; ++i)
+            QVERIFY(reopened.getFileFromCache(QStringLiteral("song%1").arg(i)));
+    }
+
+    // A process killed while it writes the index leaves the previous index whole.
+    void killedWhileWritingKeepsAWholeIndex()
+    {
+        const QString path = Paths::cacheDir() + QStringLiteral("/killed/.index.json");
+        QJsonObject old;
+        old.insert(QStringLiteral("old"), QJsonObject{{QStringLiteral("file"), QStringLiteral("old")}});
+        QCOMPARE(IndexFileWriter::write(path, old), QString());
+        QJsonObject big;
+        for (int i = 0; i < 100000; ++i)
+            big.insert(QStringLiteral("song%1").arg(i), QJsonObject{{QStringLiteral("file"), QStringLiteral("song%1.mp3").arg(i)}});
+        const pid_t writer = fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            for (;;) {
+                IndexFileWriter::write(path, big);
+                IndexFileWriter::write(path, old);
+            }
+        }
+        QThread::msleep(300);
+        ::kill(writer, SIGKILL);
+        QCOMPARE(::waitpid(writer, nullptr, 0), writer);
+        const qsizetype entries = indexOn(path).size();
+        QVERIFY2(entries == 1 || entries == big.size(), qPrintable(QString::number(entries)));
     }
 
     void entryLimitDropsTheOldest()

@@ -3,6 +3,7 @@
 #include "cloud_session.h"
 #include "recording_toasts.h"
 #include "test_main.h"
+#include "window_mouse.h"
 #include "visible_widgets.h"
 
 #include "app/main_window.h"
@@ -26,6 +27,7 @@
 #include "pages/home/home_controller.h"
 #include "pages/home/home_page.h"
 #include "pages/home/home_sidebar.h"
+#include "pages/index/collection_tile_delegate.h"
 #include "pages/index/index_page.h"
 #include "pages/songList/song_list_controller.h"
 #include "pages/songList/song_list_header.h"
@@ -199,7 +201,7 @@ class PlaylistsTest : public QObject
         if (!page)
             return QString();
         AllSongListView *view = page->listView();
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        lumora::test::doubleClick(view->viewport(), view->visualRect(view->model()->index(0, 0)).center());
         const QString songId = page->controller()->driveList().first().fileId;
         return QTest::qWaitFor([&] { return m_playUtil->currentSongId() == songId; }, 15000) ? songId : QString();
     }
@@ -568,6 +570,51 @@ private Q_SLOTS:
         grid->grid()->setCurrentIndex(grid->grid()->model()->index(0, 0));
         QTest::keyClick(grid->grid(), Qt::Key_Space);
         QTRY_VERIFY(m_toasts.texts.contains(QStringLiteral("歌单无歌曲")));
+    }
+
+    // A click on the play button of a tile (over its cover) plays that playlist as the queue.
+    void gridTilePlayButtonPlaysThePlaylist()
+    {
+        createPlaylist(QStringLiteral("格子"));
+        AllSongPage *library = openLibrary();
+        QVERIFY(library);
+        QList<Song> songs;
+        for (const DriveListItem &item : library->controller()->driveList().mid(0, 3))
+            songs.append(AllSongController::songOf(item));
+        const qint64 id = playlistId(QStringLiteral("格子"));
+        QList<SongCollection> memberships;
+        for (const Song &song : songs)
+            memberships.append({song.songId, id});
+        SongCollectionDbOperator::batchInsertSongAndSongCollection(songs, memberships);
+
+        QVERIFY(lumora::test::press(QStringLiteral("首页")));
+        IndexPage *index = nullptr;
+        QTRY_VERIFY((index = qobject_cast<IndexPage *>(nested()->currentPage())) && index->grid()->isVisible());
+        QListView *grid = index->grid();
+        const QRect tile = grid->visualRect(grid->model()->index(0, 0));
+        const QPoint play = CollectionTileDelegate::playButton(tile).center();
+        QTest::mouseMove(grid->viewport(), play);
+        QTest::mouseClick(grid->window()->windowHandle(), Qt::LeftButton, {}, lumora::test::inWindow(grid->viewport(), play));
+
+        const auto queued = [this] {
+            QStringList ids;
+            for (const PlayUtil::Entry &entry : m_playUtil->currentPlayList())
+                ids.append(entry.value(QStringLiteral("songId")).toString());
+            return ids;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(queued().size(), songs.size(), 15000);
+        const QStringList queue = queued();
+        QStringList added;
+        for (const Song &song : songs)
+            added.append(song.songId);
+        QStringList sorted = queue;
+        sorted.sort();
+        added.sort();
+        QCOMPARE(sorted, added);
+        QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), queue.first(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying(), 20000);
+        // Still the grid: the click played, it did not open the playlist.
+        QVERIFY(qobject_cast<IndexPage *>(nested()->currentPage()));
     }
 
     void favouritesChosenThenToggled()

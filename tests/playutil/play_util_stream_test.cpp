@@ -45,15 +45,7 @@ class PlayUtilStreamTest : public QObject
     PlayService *m_player = nullptr;
     PlayUtil *m_playUtil = nullptr;
 
-    PlayUtil::Entry entryOf(const QString &name)
-    {
-        const QJsonObject found = m_cloud.drivePost(
-            QStringLiteral("/adrive/v1.0/openFile/search"),
-            QJsonObject{{"drive_id", Settings::driveId.get()}, {"query", QStringLiteral("name = '%1'").arg(name)}});
-        const QJsonObject item = found.value("items").toArray().first().toObject();
-        return PlayUtil::Entry{{"songId", item.value("file_id")}, {"songName", name}, {"fileSize", item.value("size")},
-                               {"fileExtension", "mp3"}, {"createTime", item.value("created_at")}};
-    }
+    PlayUtil::Entry entryOf(const QString &name) { return m_cloud.queueEntry(name); }
 
     Song play(const QString &name)
     {

@@ -99,6 +99,16 @@ QJsonObject CloudSession::drivePost(const QString &path, const QJsonObject &body
     return m_client->post(path, body, localcloud::test::bearer(Settings::aliYunAccessToken.get())).json.toObject();
 }
 
+QJsonObject CloudSession::queueEntry(const QString &name)
+{
+    const QJsonObject found = drivePost(
+        QStringLiteral("/adrive/v1.0/openFile/search"),
+        QJsonObject{{"drive_id", Settings::driveId.get()}, {"query", QStringLiteral("name = '%1'").arg(name)}});
+    const QJsonObject item = found.value("items").toArray().first().toObject();
+    return QJsonObject{{"songId", item.value("file_id")}, {"songName", name}, {"fileSize", item.value("size")},
+                       {"fileExtension", "mp3"}, {"createTime", item.value("created_at")}};
+}
+
 QString CloudSession::signIn()
 {
     const QString token = m_client->signIn(email(), password());

@@ -66,6 +66,8 @@ public:
     QStringList driveFolderNames(const QString &parentFileId);
     // File ids of the entries of a drive folder (first page).
     QStringList driveFolderIds(const QString &parentFileId);
+    // The play-queue entry of the drive file named `name`, as a library page makes it.
+    QJsonObject queueEntry(const QString &name);
     // A file put into a drive folder through create, upload and complete; its file id.
     QString uploadFile(const QString &parentFileId, const QString &name, const QByteArray &bytes);
     // Bytes the drive counts against its capacity; setCapacity(0) lifts the limit.

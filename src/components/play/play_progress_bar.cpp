@@ -1,5 +1,6 @@
 #include "components/play/play_progress_bar.h"
 
+#include "framework/ui/paced_refresh.h"
 #include "framework/ui/theme_manager.h"
 #include "platform/console.h"
 #include "utils/common_util.h"
@@ -14,6 +15,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QCoro::Task<> seekThenRelease(QPointer<PlayUtil> playUtil, qint64 positionMs)
@@ -49,6 +52,10 @@ QSlider *slider(QWidget *parent)
 constexpr qint64 LandedWithinMs = 1000;
 // A seek that has not landed by then shows the reported position again.
 constexpr int SeekPatienceMs = 5000;
+// The labels change a few times a second; the thumb follows at display rate only on a song short
+// enough for it to move a pixel in less than that.
+constexpr int LabelPaceMs = 250;
+constexpr int FramePaceMs = 16;
 } // namespace
 
 PlayProgressBar::PlayProgressBar(PlayUtil *playUtil, Look look, QWidget *parent)
@@ -59,6 +66,7 @@ PlayProgressBar::PlayProgressBar(PlayUtil *playUtil, Look look, QWidget *parent)
     , m_positionLabel(new QLabel(this))
     , m_durationLabel(new QLabel(this))
     , m_seekPatience(new QTimer(this))
+    , m_refresh(new framework::PacedRefresh(this, [this] { showValues(); }, LabelPaceMs))
 {
     m_buffer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_buffer->setFocusPolicy(Qt::NoFocus);
@@ -96,7 +104,7 @@ PlayProgressBar::PlayProgressBar(PlayUtil *playUtil, Look look, QWidget *parent)
         &playUtil->position,   &playUtil->duration,     &playUtil->bufferedPosition,
         &playUtil->isDragging, &playUtil->dragPosition, &playUtil->durationText};
     for (const framework::ObservableBase *value : shown)
-        connect(value, &framework::ObservableBase::changed, this, &PlayProgressBar::showValues);
+        m_refresh->watch(*value);
     connect(m_position, &QSlider::sliderPressed, this, &PlayProgressBar::startDrag);
     connect(m_position, &QSlider::sliderMoved, this, [this](int value) { m_playUtil->dragPosition.set(value); });
     connect(m_position, &QSlider::sliderReleased, this, &PlayProgressBar::endDrag);
@@ -152,6 +160,7 @@ void PlayProgressBar::showValues()
     m_buffer->setRange(0, duration);
     m_buffer->setValue(int(std::min(p.bufferedPosition(), p.duration())));
     m_position->setRange(0, duration);
+    m_refresh->setInterval(std::clamp(duration / std::max(1, m_position->width()), FramePaceMs, LabelPaceMs));
     if (m_seekTarget && std::abs(p.position() - *m_seekTarget) <= LandedWithinMs) {
         m_seekTarget.reset();
         m_seekPatience->stop();

@@ -6,6 +6,9 @@
 #include <optional>
 
 class PlayUtil;
+namespace framework {
+class PacedRefresh;
+}
 class QLabel;
 class QSlider;
 class QTimer;
@@ -14,7 +17,8 @@ class QTimer;
 // Dragging the position moves only the thumb; the player seeks once, at the release. A press on
 // the track seeks to the pressed point, and the arrow, page, Home and End keys seek by steps.
 // `Bottom` is the play bar's one row (labels at both ends); `Detail` is the detail page's
-// full-width sliders with the labels on a row beneath, in translucent white.
+// full-width sliders with the labels on a row beneath, in translucent white. The position is
+// shown at a bounded pace, and not at all while the bar cannot be seen.
 class PlayProgressBar : public QWidget
 {
     Q_OBJECT
@@ -46,5 +50,6 @@ private:
     QLabel *m_positionLabel;
     QLabel *m_durationLabel;
     QTimer *m_seekPatience;
+    framework::PacedRefresh *m_refresh;
     std::optional<qint64> m_seekTarget;
 };

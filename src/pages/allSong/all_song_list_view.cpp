@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -57,7 +58,10 @@ void AllSongListView::mouseReleaseEvent(QMouseEvent *event)
 {
     m_longPress->stop();
     const int row = indexAt(event->position().toPoint()).row();
-    if (event->button() == Qt::LeftButton && !m_longPressed && row >= 0 && row == m_pressRow)
+    const bool tapped = event->button() == Qt::LeftButton && !m_longPressed && row >= 0 && row == m_pressRow;
+    m_clickedRow = tapped ? row : -1;
+    m_clickedAt = event->timestamp();
+    if (tapped)
         Q_EMIT rowTapped(row);
     QListView::mouseReleaseEvent(event);
 }
@@ -66,7 +70,10 @@ void AllSongListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     m_longPress->stop();
     const int row = indexAt(event->position().toPoint()).row();
-    if (event->button() == Qt::LeftButton && row >= 0)
+    const bool firstClickHere = row == m_clickedRow
+        && event->timestamp() - m_clickedAt <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    m_clickedRow = -1;
+    if (event->button() == Qt::LeftButton && row >= 0 && firstClickHere)
         Q_EMIT rowDoubleTapped(row);
     // The second press of a double click is not a new tap.
     m_pressRow = -1;
@@ -84,6 +91,12 @@ void AllSongListView::contextMenuEvent(QContextMenuEvent *event)
     const int row = indexAt(event->pos()).row();
     if (row >= 0)
         Q_EMIT rowContextMenu(row, event->globalPos());
+}
+
+void AllSongListView::hideEvent(QHideEvent *event)
+{
+    m_clickedRow = -1;
+    QListView::hideEvent(event);
 }
 
 void AllSongListView::wheelEvent(QWheelEvent *event)

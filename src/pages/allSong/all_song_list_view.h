@@ -7,6 +7,8 @@ class QTimer;
 // The library rows with the gestures of a row: tap, double tap, long press and right click,
 // each reported with the row; and a signal whenever the user scrolls while at the very bottom.
 // From the keyboard, Enter on the current row counts as its double tap (open or play).
+// A double tap counts only when its first click was on the same row of this view: the second
+// click of a double click that opened this page is no double tap of the row it lands on.
 class AllSongListView : public QListView
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -37,5 +40,8 @@ private:
     QTimer *m_longPress;
     QPoint m_pressPos;
     int m_pressRow = -1;
+    // The row and time of the last click released here, the first half of a double click.
+    int m_clickedRow = -1;
+    quint64 m_clickedAt = 0;
     bool m_longPressed = false;
 };

@@ -1,6 +1,7 @@
 #include "pages/playDetail/detail_lyric_area.h"
 
 #include "components/lyric/lyric_view.h"
+#include "framework/ui/paced_refresh.h"
 #include "utils/play_util.h"
 
 #include <QGraphicsOpacityEffect>
@@ -12,6 +13,7 @@
 namespace {
 const QString RefreshText = QStringLiteral("暂无外置歌词，点我刷新");
 constexpr int Inset = 10;
+constexpr int LinePaceMs = 100;
 } // namespace
 
 DetailLyricArea::DetailLyricArea(PlayUtil *playUtil, QWidget *parent)
@@ -51,7 +53,8 @@ DetailLyricArea::DetailLyricArea(PlayUtil *playUtil, QWidget *parent)
         m_placeholder->setStyleSheet(QStringLiteral("QPushButton { border: none; color: rgba(255,255,255,%1); }")
                                          .arg(style.color.alphaF()));
     });
-    framework::observe(playUtil->position, m_view, [this](qint64 ms) { m_view->setPosition(ms); });
+    auto *lineFollower = new framework::PacedRefresh(m_view, [this] { m_view->setPosition(m_playUtil->position()); }, LinePaceMs);
+    lineFollower->watch(playUtil->position);
     for (const framework::ObservableBase *value :
          std::initializer_list<const framework::ObservableBase *>{&playUtil->lyricFrom, &playUtil->internalLyricLoading,
           &playUtil->internalLyric, &playUtil->externalLyricLoading, &playUtil->externalLyric})

@@ -28,6 +28,19 @@ std::optional<QString> CollectionDbOperator::getFirstSongIdOfCollection(qint64 c
     return songIds.first();
 }
 
+QHash<qint64, QString> CollectionDbOperator::getFirstSongIdOfEveryCollection()
+{
+    QSqlDatabase db = DbUtil::getCurrentDataBase();
+    const QList<DbRow> rows = DbStatement::rows(
+        db, QStringLiteral("select collectionId,songId from songCollection where id in "
+                           "(select max(id) from songCollection group by collectionId)"));
+    QHash<qint64, QString> songIds;
+    songIds.reserve(rows.size());
+    for (const DbRow &row : rows)
+        songIds.insert(row.value(QLatin1String("collectionId")).toLongLong(), row.value(QLatin1String("songId")).toString());
+    return songIds;
+}
+
 QVariantMap CollectionDbOperator::getCollectionByIdFromDb(qint64 id)
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();

@@ -2,6 +2,7 @@
 
 #include "models/collection.h"
 
+#include <QHash>
 #include <QList>
 #include <QVariantMap>
 
@@ -15,6 +16,8 @@ public:
     static QList<Collection> getCollectionListFromDb();
     // The songId of the playlist's most recently added membership; none when it is empty.
     static std::optional<QString> getFirstSongIdOfCollection(qint64 collectionId);
+    // The same for every non-empty playlist at once, by playlist id.
+    static QHash<qint64, QString> getFirstSongIdOfEveryCollection();
     // {"collectionName", "createTime"} of the playlist; DbError when there is no such playlist.
     static QVariantMap getCollectionByIdFromDb(qint64 id);
     static std::optional<Collection> getFavoriteCollectionFromDb();
