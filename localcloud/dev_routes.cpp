@@ -3,7 +3,10 @@
 #include "routes.h"
 #include "services.h"
 
+#include <QHash>
 #include <QJsonObject>
+
+#include <algorithm>
 
 #include <httplib.h>
 
@@ -85,6 +88,35 @@ void setLoginReply(Services &s, const httplib::Request &req, httplib::Response &
     sendEnvelope(res, QJsonObject{{"shape", shape}});
 }
 
+FaultBoard::Kind faultKind(const QString &name)
+{
+    static const QHash<QString, FaultBoard::Kind> kinds{
+        {QStringLiteral("reset"), FaultBoard::Kind::Reset},         {QStringLiteral("delay"), FaultBoard::Kind::Delay},
+        {QStringLiteral("status"), FaultBoard::Kind::Status},       {QStringLiteral("malformed"), FaultBoard::Kind::Malformed},
+        {QStringLiteral("dropField"), FaultBoard::Kind::DropField}, {QStringLiteral("expire"), FaultBoard::Kind::Expire}};
+    const auto it = kinds.constFind(name);
+    if (it == kinds.constEnd())
+        throw BadInput(QStringLiteral("kind must be reset, delay, status, malformed, dropField or expire"));
+    return *it;
+}
+
+// {"kind","path","count"?,"delayMs"?,"afterBytes"?,"status"?,"body"?,"field"?}: arms a fault.
+void armFault(Services &s, const httplib::Request &req, httplib::Response &res)
+{
+    const JsonBody body = JsonBody::parse(req.body);
+    FaultBoard::Fault fault;
+    fault.kind = faultKind(body.text("kind"));
+    fault.pathPrefix = body.text("path");
+    fault.count = int(std::clamp<qint64>(body.optInteger("count").value_or(1), 0, FaultBoard::MaxCount + 1));
+    fault.delayMs = int(std::clamp<qint64>(body.optInteger("delayMs").value_or(0), -1, FaultBoard::MaxDelayMs + 1));
+    fault.afterBytes = body.optInteger("afterBytes").value_or(0);
+    fault.status = int(std::clamp<qint64>(body.optInteger("status").value_or(500), 0, 600));
+    fault.body = body.optText("body").value_or(QString()).toUtf8();
+    fault.field = body.optText("field").value_or(QString());
+    s.faults.arm(fault);
+    sendEnvelope(res, QJsonObject{{"armed", fault.count}});
+}
+
 } // namespace
 
 void addDevRoutes(httplib::Server &http, Services &s)
@@ -110,6 +142,10 @@ void addDevRoutes(httplib::Server &http, Services &s)
     http.Post("/dev/capacity", route(setCapacity));
     http.Post("/dev/ageMailCodes", route(ageMailCodes));
     http.Post("/dev/loginReply", route(setLoginReply));
+    http.Post("/dev/faults", route(armFault));
+    http.Post("/dev/faults/clear", route([](Services &s, const httplib::Request &, httplib::Response &res) {
+        sendEnvelope(res, QJsonObject{{"cleared", s.faults.clear()}});
+    }));
 }
 
 } // namespace localcloud

@@ -102,6 +102,7 @@ quint16 Server::start()
     http->set_keep_alive_max_count(kKeepAliveRequests);
     http->set_tcp_nodelay(true);   // replies go out in two writes; without this each waits for a delayed ACK
     installFallbacks(*http);
+    m_services->faults.install(*http);
     addAccountRoutes(*http, *m_services);
     addDriveAuthRoutes(*http, *m_services);
     addDriveRoutes(*http, *m_services);

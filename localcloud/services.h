@@ -4,6 +4,7 @@
 #include "challenges.h"
 #include "drive_registry.h"
 #include "drive_tokens.h"
+#include "fault_board.h"
 #include "file_facts.h"
 #include "qr_sessions.h"
 #include "server_options.h"
@@ -28,6 +29,7 @@ struct Services
     UrlSigner signer;
     FileFacts facts;
     VersionBoard versions;
+    FaultBoard faults;
     std::atomic<qint64> capacityBytes;
     // How the next sign-in replies are broken, to try a client against a faulty server.
     enum class LoginReply { Whole, WithoutData, WithoutToken };

@@ -49,6 +49,16 @@ QString backupPathOf(const QString &path)
 {
     return path + QStringLiteral(".bak");
 }
+
+// The next save replaces an unreadable file: a copy of it stays beside it, so what it still
+// holds is not lost.
+void keepAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".corrupt");
+    QFile::remove(aside);
+    if (!QFile::copy(path, aside))
+        s_log.warning(QStringLiteral("无法保留无法读取的设置文件：") + aside);
+}
 } // namespace
 
 // Saves run on one worker thread, one after another, so the UI thread never waits for the disk.
@@ -103,8 +113,10 @@ void SettingsStore::open(const QString &filePath)
     if (std::optional<QVariantMap> main = readObjectFile(filePath)) {
         m_values = *main;
     } else {
-        if (exists)
+        if (exists) {
             s_log.warning(QStringLiteral("设置文件无法读取，尝试备份文件：") + filePath);
+            keepAside(filePath);
+        }
         if (std::optional<QVariantMap> backup = readObjectFile(backupPathOf(filePath))) {
             m_values = *backup;
             scheduleSave(MinimumSaveIntervalMs);

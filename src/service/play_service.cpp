@@ -24,6 +24,8 @@ enum ObservedProperty : quint64 { Duration = 1, TimePos, CacheTime, PausedForCac
 // null audio output reports a paused position up to its 0.2 s buffer early).
 constexpr qint64 SeekToleranceMs = 300;
 constexpr int MaxSeekAttempts = 5;
+// An end this far or more before the duration is a media cut short, not the song's end.
+constexpr qint64 EarlyEndMarginMs = 2000;
 
 qint64 toMs(double seconds)
 {
@@ -207,10 +209,8 @@ void PlayService::handleEvent(const mpv_event &event)
         }
         m_loading = false;
         updateBuffering();
-        if (end->reason == MPV_END_FILE_REASON_EOF && !m_eofReached) {
-            m_eofReached = true;
-            Q_EMIT completed();
-        }
+        if (end->reason == MPV_END_FILE_REASON_EOF && !m_eofReached)
+            reachEnd();
         break;
     }
     case MPV_EVENT_LOG_MESSAGE: {
@@ -249,11 +249,10 @@ void PlayService::handleProperty(const mpv_event_property &property)
     } else if (std::strcmp(property.name, "eof-reached") == 0) {
         const bool reached = flag();
         if (reached && !m_eofReached) {
-            m_eofReached = true;
             // The last position change before the end is not always published; take the final one.
             if (const std::optional<double> seconds = readDouble("time-pos"))
                 setPosition(toMs(*seconds));
-            Q_EMIT completed();
+            reachEnd();
         }
         m_eofReached = reached;
     }
@@ -294,6 +293,17 @@ void PlayService::failLoad(const QString &reason)
     updateBuffering();
     setPlaying(false);
     Q_EMIT loadFailed(reason);
+}
+
+void PlayService::reachEnd()
+{
+    m_eofReached = true;
+    if (m_durationReported && m_positionMs < m_durationMs - EarlyEndMarginMs) {
+        s_log.fine(QStringLiteral("media ended at %1 ms of %2 ms").arg(m_positionMs).arg(m_durationMs));
+        Q_EMIT endedEarly(m_positionMs);
+        return;
+    }
+    Q_EMIT completed();
 }
 
 void PlayService::open(const QString &urlOrFile, bool play)

@@ -32,6 +32,8 @@ struct mpv_event_property;
 //   or a failed open. It stays true at the end of the media, so a seek after completed() plays on
 //   from the new position without a separate play().
 // - completed(): the end of the media was reached (the item stays loaded at its end).
+// - endedEarly(ms): the media ran out well before its duration (a stream cut off by the network
+//   or the server): playback stopped at ms. Sent in place of completed().
 // - loadFailed(reason): the opened item cannot be played (missing file, unknown format,
 //   unreachable or refused address, or no player because libmpv could not start); buffering and
 //   playing are false by then.
@@ -75,6 +77,7 @@ Q_SIGNALS:
     void bufferingChanged(bool buffering);
     void playingChanged(bool playing);
     void completed();
+    void endedEarly(qint64 positionMs);
     void loadFailed(const QString &reason);
 
 private:
@@ -85,6 +88,7 @@ private:
     void handleOpenReply(const mpv_event &event);
     bool isCurrentEntry(qint64 entryId) const;
     void failLoad(const QString &reason);
+    void reachEnd();
 
     static mpv_handle *createHandle(const MpvApi *api);
     static void configure(const MpvApi &api, mpv_handle *mpv);

@@ -79,6 +79,7 @@ void PlayUtil::subscribeToPlayer()
     connect(m_player, &PlayService::bufferedChanged, this, [this](qint64 ms) { bufferedPosition.set(ms); });
     connect(m_player, &PlayService::bufferingChanged, this, &PlayUtil::onBuffering);
     connect(m_player, &PlayService::completed, this, &PlayUtil::onCompleted);
+    connect(m_player, &PlayService::endedEarly, this, &PlayUtil::onStreamBroken);
     connect(m_player, &PlayService::loadFailed, this, &PlayUtil::onMediaLoadFailed);
 }
 
@@ -126,6 +127,9 @@ void PlayUtil::onDuration(qint64 ms)
 void PlayUtil::onPosition(qint64 ms)
 {
     position.set(ms);
+    // A recovered stream that plays on well past its break has healed.
+    if (m_streamRecoveries > 0 && ms > m_resumeAtMs + RecoveredAfterMs)
+        m_streamRecoveries = 0;
     // Until the loaded song's media is open the player still reports the song before it, and
     // until a restore has sought, the start of the song: neither is the song's stored position.
     if (ms != 0 && m_openedLoad == m_loadSerial && !m_restoreProgressPending)
@@ -156,8 +160,20 @@ void PlayUtil::onCompleted()
 
 void PlayUtil::onMediaLoadFailed(const QString &reason)
 {
-    // The engine could not open what it was given: the load ends like one without an address.
     s_log.fine(QStringLiteral("调用者发现异常：") + reason);
+    // A refused or broken download address is asked for anew; a local file has no second source.
+    if (m_openedStream && m_openedLoad == m_loadSerial) {
+        onStreamBroken(m_player ? m_player->position() : 0);
+        return;
+    }
+    showLoadFailure();
+}
+
+void PlayUtil::showLoadFailure()
+{
+    // The load ends like one without an address, and stays on this song.
+    if (m_player)
+        m_player->stop();
     isBuffering.set(false);
     loadFailed.set(true);
     isPlaying.set(false);

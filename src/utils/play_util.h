@@ -173,6 +173,12 @@ private:
     void onBuffering(bool buffering);
     void onCompleted();
     void onMediaLoadFailed(const QString &reason);
+    // The stream of the loaded song failed or ran out before its end (play_util_load.cpp): it is
+    // reopened at the same position from a fresh download address, up to MaxStreamRecoveries
+    // times in a row; then the load fails and stays on the song.
+    void onStreamBroken(qint64 positionMs);
+    QCoro::Task<> recoverStream(quint64 load, int attempt);
+    void showLoadFailure();
     void playEntry(int index);
     // Loads the entry that takes a removed song's place, paused when the player was paused.
     void loadInPlaceOfRemoved(const Entry &entry);
@@ -186,6 +192,9 @@ private:
     void applyInfo(const QJsonObject &info, bool *mustReadTags);
     void applyNeverSeenLyricState();
     QCoro::Task<> applyCover(QString songId, QJsonObject info);
+    // A fresh download address of the song; "" when the drive's reply holds none, nothing when
+    // the request failed (its message has been shown).
+    static QCoro::Task<std::optional<QString>> requestDownloadAddress(QString songId);
     QCoro::Task<bool> openDownloadAddress(Song *song, quint64 load);
     QCoro::Task<> cacheAndReadTags(Song song);
     QCoro::Task<> readSongInfo(Song song, QString file);
@@ -222,6 +231,13 @@ private:
     // A load that stays paused once loaded and restores the stored position (the queue restored at
     // start, or the song taking a deleted one's place while paused). Any other load plays.
     quint64 m_heldLoad = 0;
-    // The load whose media the player has open.
+    // The load whose media the player has open, and whether that media is a download address.
     quint64 m_openedLoad = 0;
+    bool m_openedStream = false;
+    // Recoveries of the loaded song's stream in a row, and where they resume.
+    static constexpr int MaxStreamRecoveries = 3;
+    static constexpr int RecoveryPauseMs = 1000;
+    static constexpr qint64 RecoveredAfterMs = 5000;
+    int m_streamRecoveries = 0;
+    qint64 m_resumeAtMs = 0;
 };

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QCoroTimer>
 #include <QUrl>
 
 namespace {
@@ -135,6 +136,7 @@ QCoro::Task<> PlayUtil::play(Song song)
     const quint64 load = ++m_loadSerial;
     // Any song loaded after the restored one plays from its start.
     m_restoreProgressPending = false;
+    m_streamRecoveries = 0;
     loadFailed.set(false);
     m_currentSong = song;
     isBuffering.set(true);
@@ -148,7 +150,7 @@ QCoro::Task<> PlayUtil::play(Song song)
     if (!DownloadCache::isValidKey(song.songId)) {
         // The id would become a file name in the caches; a drive never hands out such ids.
         s_log.warning(QStringLiteral("拒绝了不合法的歌曲 id：") + song.songId);
-        onMediaLoadFailed(QStringLiteral("invalid song id"));
+        showLoadFailure();
         co_return;
     }
 
@@ -226,6 +228,7 @@ void PlayUtil::openMedia(const QString &urlOrFile)
     // stored position and no earlier item's does.
     m_restoreProgressPending = m_heldLoad == m_loadSerial;
     m_openedLoad = m_loadSerial;
+    m_openedStream = urlOrFile.contains(QStringLiteral("://"));
     if (m_player)
         m_player->open(urlOrFile);
 }
@@ -295,25 +298,36 @@ QCoro::Task<> PlayUtil::applyCover(QString songId, QJsonObject info)
     co_await std::move(fetching);
 }
 
-QCoro::Task<bool> PlayUtil::openDownloadAddress(Song *song, quint64 load)
+QCoro::Task<std::optional<QString>> PlayUtil::requestDownloadAddress(QString songId)
 {
-    const QPointer<PlayUtil> self(this);
-    const QString songId = song->songId;
-    QString url;
     try {
         auto request = driveFileRequest(QStringLiteral("/adrive/v1.0/openFile/getDownloadUrl"), songId,
                                         pair(QStringLiteral("expire_sec"), 1800));
         const QJsonObject reply = co_await std::move(request);
         s_log.fine(loggable(reply));
-        url = text(reply, "url");
+        const QString url = text(reply, "url");
         if (url.isEmpty())
-            throw std::runtime_error("getDownloadUrl reply without url");
+            s_log.warning(QStringLiteral("getDownloadUrl 的回复没有 url"));
+        co_return url;
     } catch (const std::exception &error) {
         s_log.fine(QStringLiteral("调用者发现异常：") + QString::fromUtf8(error.what()));
     }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> PlayUtil::openDownloadAddress(Song *song, quint64 load)
+{
+    const QPointer<PlayUtil> self(this);
+    const QString songId = song->songId;
+    auto request = requestDownloadAddress(songId);
+    const std::optional<QString> address = co_await std::move(request);
     if (!self || !isCurrentLoad(load))
         co_return false;
+    const QString url = address.value_or(QString());
     if (url.isEmpty()) {
+        // A failed request has shown its message; a reply without an address has not.
+        if (address)
+            ToastUtil::showErrorMessage(QStringLiteral("歌曲加载失败"));
         isBuffering.set(false);
         loadFailed.set(true);
         if (m_player)
@@ -326,6 +340,55 @@ QCoro::Task<bool> PlayUtil::openDownloadAddress(Song *song, quint64 load)
     auto saving = SongInfoFile::update(songId, addressInfo(url, nowInSeconds()));
     co_await std::move(saving);
     co_return self && isCurrentLoad(load);
+}
+
+void PlayUtil::onStreamBroken(qint64 positionMs)
+{
+    // Attempts in a row resume where the first break happened: a reopened stream that fails
+    // again reports the start it was reopened at.
+    if (m_streamRecoveries == 0)
+        m_resumeAtMs = positionMs;
+    if (m_streamRecoveries >= MaxStreamRecoveries) {
+        s_log.warning(QStringLiteral("歌曲流多次中断，停止重试"));
+        showLoadFailure();
+        return;
+    }
+    ++m_streamRecoveries;
+    s_log.fine(QStringLiteral("歌曲流中断于 %1 ms，第 %2 次重新获取链接").arg(m_resumeAtMs).arg(m_streamRecoveries));
+    recoverStream(m_loadSerial, m_streamRecoveries);
+}
+
+QCoro::Task<> PlayUtil::recoverStream(quint64 load, int attempt)
+{
+    const QPointer<PlayUtil> self(this);
+    isBuffering.set(true);
+    if (attempt > 1) {
+        // A server that just failed gets a moment before it is asked again.
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(RecoveryPauseMs * (attempt - 1)));
+        co_await std::move(pause);
+        if (!self || !isCurrentLoad(load))
+            co_return;
+    }
+    const QString songId = m_currentSong.songId;
+    auto request = requestDownloadAddress(songId);
+    const std::optional<QString> address = co_await std::move(request);
+    if (!self || !isCurrentLoad(load))
+        co_return;
+    const QString url = address.value_or(QString());
+    if (url.isEmpty()) {
+        onStreamBroken(m_resumeAtMs);
+        co_return;
+    }
+    m_currentSong.songUrl = url;
+    const bool playing = isPlaying();
+    openMedia(url);
+    if (m_resumeAtMs > 0) {
+        m_restoreProgressPending = false;
+        seek(m_resumeAtMs);
+    }
+    if (playing && m_player)
+        m_player->play();
+    SongInfoFile::update(songId, addressInfo(url, nowInSeconds()));
 }
 
 QCoro::Task<> PlayUtil::cacheAndReadTags(Song song)

@@ -69,6 +69,19 @@ QPair<QString, QString> CloudClient::linkDrive(const QString &token)
     return {accessToken, driveId};
 }
 
+bool CloudClient::armFault(const QString &kind, const QString &path, int count, QJsonObject details)
+{
+    details.insert("kind", kind);
+    details.insert("path", path);
+    details.insert("count", count);
+    return post("/dev/faults", details).json["code"].toInt() == 200;
+}
+
+bool CloudClient::clearFaults()
+{
+    return post("/dev/faults/clear", {}).json["code"].toInt() == 200;
+}
+
 Headers tokenHeader(const QString &token)
 {
     return {{"Token", "Bearer " + token.toUtf8()}};

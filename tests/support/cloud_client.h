@@ -38,6 +38,11 @@ public:
     // and returns {access token, drive id}.
     QPair<QString, QString> linkDrive(const QString &token);
 
+    // Arms a fault of the service for the next `count` requests whose path starts with `path`:
+    // `kind` and `details` as POST /dev/faults takes them. True when the service took it.
+    bool armFault(const QString &kind, const QString &path, int count = 1, QJsonObject details = {});
+    bool clearFaults();
+
 private:
     HttpReply send(const QString &pathOrUrl, const QByteArray &verb, const QByteArray &body, const Headers &headers);
 

@@ -42,8 +42,20 @@ CloudSession::~CloudSession()
 
 bool CloudSession::start()
 {
+    if (!startServer(0))
+        return false;
+    m_baseUrl = m_server->baseUrl();
+    m_client = std::make_unique<localcloud::test::CloudClient>(m_baseUrl);
+    qputenv("LUMORA_ACCOUNT_SERVER", m_baseUrl.toUtf8());
+    qputenv("LUMORA_DRIVE_API", m_baseUrl.toUtf8());
+    storage().open(SettingsStore::defaultFilePath());
+    return true;
+}
+
+bool CloudSession::startServer(quint16 port)
+{
     localcloud::ServerOptions options;
-    options.port = 0;
+    options.port = port;
     options.dataDir = m_data.path();
     options.musicDir = m_options.withMusicFolder ? m_music.path() : QString();
     options.pageSize = m_options.pageSize;
@@ -53,17 +65,23 @@ bool CloudSession::start()
     options.seedPassword = password();
     m_server = std::make_unique<localcloud::Server>(options);
     try {
-        m_server->start();
+        m_port = m_server->start();
     } catch (const std::exception &error) {
         qWarning("localcloud failed to start: %s", error.what());
         return false;
     }
-    m_baseUrl = m_server->baseUrl();
-    m_client = std::make_unique<localcloud::test::CloudClient>(m_baseUrl);
-    qputenv("LUMORA_ACCOUNT_SERVER", m_baseUrl.toUtf8());
-    qputenv("LUMORA_DRIVE_API", m_baseUrl.toUtf8());
-    storage().open(SettingsStore::defaultFilePath());
     return true;
+}
+
+void CloudSession::stop()
+{
+    m_server->stop();
+}
+
+bool CloudSession::restart()
+{
+    m_server->stop();
+    return startServer(m_port);
 }
 
 QJsonObject CloudSession::get(const QString &path, const QString &token)
@@ -93,18 +111,19 @@ QJsonObject CloudSession::queueEntry(const QString &name)
 
 QString CloudSession::signIn()
 {
-    m_token = m_client->signIn(email(), password());
-    if (m_token.isEmpty())
+    const QString token = m_client->signIn(email(), password());
+    if (token.isEmpty())
         return {};
-    Settings::token.set(m_token);
+    Settings::token.set(token);
     Settings::userEmail.set(email());
     Settings::userName.set(email());
-    return m_token;
+    return token;
 }
 
 QString CloudSession::confirmedAuthCode()
 {
-    const QString sid = get(QStringLiteral("/aliYunDriveQrcode"), m_token)
+    // The stored sign-in, whether signIn() or the program's own sign-in made it.
+    const QString sid = get(QStringLiteral("/aliYunDriveQrcode"), Settings::token.get())
                             .value(QStringLiteral("data")).toObject().value(QStringLiteral("sid")).toString();
     post(QStringLiteral("/dev/qr/") + sid + QStringLiteral("/confirm"), QJsonObject());
     for (int attempt = 0; attempt < 10; ++attempt) {

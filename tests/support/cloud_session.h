@@ -75,14 +75,22 @@ public:
     void setCapacity(qint64 bytes);
     // The stand-in withdraws the drive's authorisation of the account.
     void revokeDrive();
+    // Blocking calls of the service's own, among them its faults (armFault, clearFaults).
+    localcloud::test::CloudClient &client() { return *m_client; }
+    // Stops the service and starts it again on the same port and data folder, as a server
+    // that was down comes back; stop() alone leaves it down.
+    void stop();
+    bool restart();
 
 private:
+    bool startServer(quint16 port);
+
     Options m_options;
     QTemporaryDir m_data;
     QTemporaryDir m_music;
     std::unique_ptr<localcloud::Server> m_server;
     QString m_baseUrl;
-    QString m_token;
+    quint16 m_port = 0;
     std::unique_ptr<localcloud::test::CloudClient> m_client;
 };
 

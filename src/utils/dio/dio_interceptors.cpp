@@ -162,6 +162,11 @@ QCoro::Task<QString> DioInterceptors::refreshedAccessToken(RequestOptions option
         throw DioException(Kind::unknown, options, QStringLiteral("drive authorisation expired"));
     }
     const QString accessToken = data.value(QStringLiteral("accessToken")).toString();
+    // A reply without a token must not replace the stored one with nothing.
+    if (accessToken.isEmpty()) {
+        ToastUtil::showErrorMessage(QStringLiteral("未知错误"));
+        throw DioException(Kind::unknown, options, QStringLiteral("drive token reply without accessToken"));
+    }
     Settings::aliYunAccessToken.set(accessToken);
     Settings::aliYunDriveExpiresIn.set(data.value(QStringLiteral("expiresIn")).toInteger());
     Settings::aliYunDriveTokenTime.set(m_clock());
