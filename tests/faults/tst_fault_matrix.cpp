@@ -10,7 +10,7 @@
 
 #include "cloud_session.h"
 #include "recording_toasts.h"
-#include "stall_probe.h"
+#include "ui_stall_probe.h"
 #include "test_main.h"
 
 #include <QCoroTask>
@@ -188,7 +188,7 @@ class FaultMatrixTest : public QObject
     RecordingToasts m_toasts;
     PlayService *m_player = nullptr;
     PlayUtil *m_playUtil = nullptr;
-    std::unique_ptr<StallProbe> m_probe;
+    std::unique_ptr<UiStallProbe> m_probe;
     QHash<QString, PlayUtil::Entry> m_entries;
     // Known and open: a load that replaces a network stream holds this thread about 100 ms while
     // the player's synchronous property reads wait for its core to close the stream. Rows that
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(m_player->init());
         m_playUtil = new PlayUtil(m_player);
         m_playUtil->onInit();
-        m_probe = std::make_unique<StallProbe>();
+        m_probe = std::make_unique<UiStallProbe>();
         prime(QStringLiteral("long.mp3"));
         prime(QStringLiteral("other.mp3"));
     }

@@ -18,10 +18,10 @@
 // on a loaded two-core machine the scheduler alone can hold a runnable thread back for hundreds
 // of milliseconds, and that is no stall of ours. Time the thread computed or slept in a blocking
 // call still counts.
-class StallProbe : public QObject
+class UiStallProbe : public QObject
 {
 public:
-    explicit StallProbe(int intervalMs = 10)
+    explicit UiStallProbe(int intervalMs = 10)
         : m_intervalNs(qint64(intervalMs) * 1000000)
     {
         const QByteArray path = "/proc/self/task/" + QByteArray::number(qint64(::syscall(SYS_gettid))) + "/schedstat";
@@ -32,7 +32,7 @@ public:
         restart();
         m_timer.start();
     }
-    ~StallProbe() override
+    ~UiStallProbe() override
     {
         if (m_schedstat >= 0)
             ::close(m_schedstat);
