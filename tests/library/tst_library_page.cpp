@@ -80,7 +80,8 @@ private Q_SLOTS:
         QVERIFY(m_session.start());
         m_session.addFillers(250);
         m_session.addFiller(QStringLiteral("it's here.mp3"));
-        m_session.addFiller(QStringLiteral("sub/inner.mp3"));
+        // A real song: the one a double click in the folder plays.
+        QVERIFY(!m_session.addTone(QStringLiteral("sub/inner.mp3"), QStringLiteral("内"), QStringLiteral("Inner"), 20).isEmpty());
         QVERIFY(!m_session.signIn().isEmpty());
         QVERIFY(m_session.linkDrive());
         Settings::sortTypeOfAllMusic.set(4);
