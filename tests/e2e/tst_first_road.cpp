@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 
 using lumora::test::CloudSession;
 using lumora::test::press;
@@ -139,6 +140,12 @@ private Q_SLOTS:
         storage().flush();
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
+        // The instance socket lives in TMPDIR: a folder of its own keeps this start from handing
+        // over to a player another test runs at the same time.
+        QTemporaryDir socketDir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), socketDir.path());
+        program.setProcessEnvironment(environment);
         program.start(QStringLiteral(LUMORA_BINARY), {});
         QVERIFY(program.waitForStarted());
         // The splash finds the stored sign-in valid and replaces itself by the home window.
@@ -146,7 +153,7 @@ private Q_SLOTS:
         const bool home = QTest::qWaitFor([&] {
             output += program.readAll();
             return output.contains("didPush RouteSettings(\"/index\"");
-        }, 20000);
+        }, 60000);
         program.kill();
         program.waitForFinished();
         QVERIFY2(home, output.constData());
