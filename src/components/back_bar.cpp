@@ -16,12 +16,7 @@ BackBar::BackBar(QWidget *page)
     setFixedHeight(40);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(15, 5, 15, 5);
-    auto *back = new QPushButton(Icons::arrowBack + QStringLiteral(" 返回"), this);
-    back->setAccessibleName(QStringLiteral("返回"));
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Material Icons', 'Noto Sans CJK SC'; font-weight: bold;"
-                                       " color: %1; background: #F0F0F0; border: none; border-radius: 6px; padding: 4px 10px; }")
-                            .arg(ThemeManager::instance().primary().name()));
+    QPushButton *back = backButton(this);
     connect(back, &QPushButton::clicked, page, [page] {
         // The navigator holding the page is the nearest one above it.
         for (QWidget *up = page->parentWidget(); up; up = up->parentWidget()) {
@@ -33,6 +28,17 @@ BackBar::BackBar(QWidget *page)
     });
     row->addWidget(back);
     row->addStretch(1);
+}
+
+QPushButton *BackBar::backButton(QWidget *parent)
+{
+    auto *back = new QPushButton(Icons::arrowBack + QStringLiteral(" 返回"), parent);
+    back->setAccessibleName(QStringLiteral("返回"));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Material Icons', 'Noto Sans CJK SC'; font-weight: bold;"
+                                       " color: %1; background: #F0F0F0; border: none; border-radius: 6px; padding: 4px 10px; }")
+                            .arg(ThemeManager::instance().primary().name()));
+    return back;
 }
 
 QWidget *pageHeading(const QString &icon, const QString &title, QWidget *parent)

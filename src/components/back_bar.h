@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QPushButton;
 class QVBoxLayout;
 
 // The pinned bar 40 high on top of a page inside the home window: a "返回" button that pops the
@@ -11,6 +12,9 @@ class BackBar : public QWidget
     Q_OBJECT
 public:
     explicit BackBar(QWidget *page);
+
+    // The "返回" button itself, for a bar laid out by its page.
+    static QPushButton *backButton(QWidget *parent);
 };
 
 // A page heading: an icon and a title in the primary colour, size 17.

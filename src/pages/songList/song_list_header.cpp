@@ -1,6 +1,7 @@
 #include "pages/songList/song_list_header.h"
 
 #include "components/action_menu.h"
+#include "components/back_bar.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -69,15 +70,7 @@ QWidget *SongListHeader::backBar()
     bar->setFixedHeight(40);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *back = new QPushButton(Icons::arrowBack + QStringLiteral(" 返回"), bar);
-    back->setAccessibleName(QStringLiteral("返回"));
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; background: #f0f0f0;"
-                                       " padding: 4px 10px; font-weight: bold; color: %1; }")
-                            .arg(ThemeManager::instance().primary().name()));
-    QFont font = Icons::font(14);
-    font.setFamilies(font.families() + QFont().families());
-    back->setFont(font);
+    QPushButton *back = BackBar::backButton(bar);
     connect(back, &QPushButton::clicked, this, &SongListHeader::backRequested);
     row->addWidget(back);
     row->addStretch(1);
