@@ -1,5 +1,6 @@
 #include "cloud_session.h"
 #include "audio_fixtures.h"
+#include "recording_toasts.h"
 #include "test_main.h"
 
 #include "components/lyric/lyric_view.h"
@@ -35,14 +36,6 @@
 using lumora::test::CloudSession;
 
 namespace {
-class RecordingToasts : public ToastPresenter
-{
-public:
-    QStringList shown;
-    void showToast(const QString &text, ToastKind, std::chrono::milliseconds, bool, bool) override { shown << text; }
-    void showAliYunDriveLoginNotice() override {}
-};
-
 QJsonObject infoOf(const QString &songId)
 {
     return QCoro::waitFor(SongInfoFile::read(songId)).value_or(QJsonObject());
@@ -233,9 +226,9 @@ private Q_SLOTS:
 
     void nothingLoadedNeverOpensTheDetail()
     {
-        m_toasts.shown.clear();
+        m_toasts.texts.clear();
         QVERIFY(!openDetail());
-        QCOMPARE(m_toasts.shown, QStringList{QStringLiteral("暂无歌曲可以播放")});
+        QCOMPARE(m_toasts.texts, QStringList{QStringLiteral("暂无歌曲可以播放")});
     }
 
     void usltLyricFollowsThePosition()
@@ -420,10 +413,10 @@ private Q_SLOTS:
     {
         QCoro::waitFor(m_playUtil->externalLyricCacheManager()->emptyCache());
         QFile::remove(SongInfoFile::pathOf(m_playUtil->currentSongId()));
-        m_toasts.shown.clear();
+        m_toasts.texts.clear();
         QCoro::waitFor(m_playUtil->changeLyricToExternal());
         QVERIFY(!m_playUtil->externalLyricLoading());
-        QCOMPARE(m_toasts.shown, QStringList{QStringLiteral("歌曲信息文件缺失,请重新加载当前歌曲")});
+        QCOMPARE(m_toasts.texts, QStringList{QStringLiteral("歌曲信息文件缺失,请重新加载当前歌曲")});
         closeDetail();
         QTRY_VERIFY(!page());
     }

@@ -8,6 +8,7 @@
 #include "utils/toast_util.h"
 
 #include "cloud_session.h"
+#include "recording_toasts.h"
 #include "test_main.h"
 
 #include <QCoroTask>
@@ -19,15 +20,6 @@
 #include <clocale>
 
 namespace {
-// Toasts the program shows, in order.
-class RecordingToasts : public ToastPresenter
-{
-public:
-    QStringList shown;
-    void showToast(const QString &text, ToastKind, std::chrono::milliseconds, bool, bool) override { shown << text; }
-    void showAliYunDriveLoginNotice() override {}
-};
-
 // The song's information file; empty while it does not exist yet.
 QJsonObject infoOf(const QString &songId)
 {
@@ -138,12 +130,12 @@ private Q_SLOTS:
 
     void brokenAudioEndsTheLoadWithAMessage()
     {
-        m_toasts.shown.clear();
+        m_toasts.texts.clear();
         play(QStringLiteral("broken.mp3"));
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->loadFailed(), 10000);
         QVERIFY(!m_playUtil->isBuffering());
         QVERIFY(!m_playUtil->isPlaying());
-        QVERIFY(m_toasts.shown.contains(QStringLiteral("歌曲加载失败")));
+        QVERIFY(m_toasts.texts.contains(QStringLiteral("歌曲加载失败")));
     }
 
     void failedAddressThenPlayLoadsAgain()
