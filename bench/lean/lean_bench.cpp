@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -64,6 +65,47 @@ void waitIdle(qint64 pid)
         waitMs(100);
     waitMs(1500);
     std::printf("  (the player engine was in %.1f s late)\n", clock.elapsed() / 1000.0);
+}
+
+// The program's audio stream on the bench's sound server: none until a song is open (the engine
+// opens its output paused), then whether it plays (not corked).
+std::optional<bool> streamPlaying(qint64 pid)
+{
+    QProcess pactl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    pactl.setProcessEnvironment(environment);
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    pactl.waitForFinished();
+    const QByteArray owner = "application.process.id = \"" + QByteArray::number(pid) + '"';
+    for (const QByteArray &input : pactl.readAllStandardOutput().split('#')) {
+        if (input.contains(owner))
+            return !input.contains("Corked: yes");
+    }
+    return std::nullopt;
+}
+
+// Waits up to `ms` for `condition`; false when it did not come.
+template<typename Condition>
+bool waitFor(Condition condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        waitMs(100);
+    }
+    return true;
+}
+
+// Idle once the restored song is open, paused, and the work of its load has settled (the heap is
+// trimmed a second after it).
+void waitSongOpen(qint64 pid)
+{
+    if (!waitFor([pid] { return streamPlaying(pid).has_value(); }, 30000))
+        std::printf("  (the restored song did not open)\n");
+    waitMs(1500);
 }
 
 double residentMiB(qint64 pid)
@@ -184,10 +226,11 @@ public:
     {
         const qint64 pid = startLumora(streamed);
         waitIdle(pid);
+        waitSongOpen(pid);
         const QString how = streamed ? QStringLiteral("streamed") : QStringLiteral("cached");
         if (streamed)
             figures.add(QStringLiteral("lumora idle at home MiB"), residentMiB(pid));
-        playPause();
+        play(pid);
         waitMs(5000);
         figures.add(QStringLiteral("lumora playing %1 MiB").arg(how), residentMiB(pid));
         figures.add(QStringLiteral("lumora CPU shown, %1 s").arg(how), cpuOver(pid, m_cpuSeconds));
@@ -225,8 +268,9 @@ public:
         stop();
         pid = startLumora(true);
         waitIdle(pid);
+        waitSongOpen(pid);
         printMap(QStringLiteral("the program idle at home"), pid, m_lumora);
-        playPause();
+        play(pid);
         waitMs(5000);
         printMap(QStringLiteral("the program playing streamed"), pid, m_lumora);
         stop();
@@ -237,7 +281,8 @@ public:
     {
         const qint64 pid = startLumora(false);
         waitIdle(pid);
-        playPause();
+        waitSongOpen(pid);
+        play(pid);
         hide(pid);
         waitMs(int(ShortSongSeconds * 1000) + 1500);
         const double first = residentMiB(pid);
@@ -280,8 +325,14 @@ private:
         m_process.waitForFinished();
     }
 
-    // The program's play/pause hot key, pressed on the X server's keyboard.
-    static void playPause() { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+KP_2")}); }
+    // The program's play/pause hot key, pressed on the X server's keyboard; returns once the
+    // program's audio plays.
+    static void play(qint64 pid)
+    {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+KP_2")});
+        if (!waitFor([pid] { return streamPlaying(pid).value_or(false); }, 10000))
+            std::printf("  (the program did not start playing)\n");
+    }
 
     void hide(qint64 pid)
     {
