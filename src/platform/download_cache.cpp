@@ -13,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -35,6 +34,13 @@ QString stripQuery(const QUrl &url)
 {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
+
+// Keys and extensions are checked by hand: a regular expression engine loaded and compiled for
+// two character classes would stay in memory for the whole run.
+bool isAsciiAlphanumeric(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
 } // namespace
 
 DownloadCache::DownloadCache(const QString &cacheKey, std::chrono::seconds stalePeriod, qint64 maxEntries,
@@ -54,9 +60,10 @@ DownloadCache::DownloadCache(const QString &cacheKey, std::chrono::seconds stale
     const QString dir = directory();
     const QString ownTag = processTag();
     (void)QtConcurrent::run([dir, ownTag] {
-        const QStringList leftovers = QDir(dir).entryList({u'*' + TempSuffix}, QDir::Files | QDir::Hidden);
-        for (const QString &name : leftovers) {
-            if (!name.contains(ownTag))
+        // Matched by hand: a name filter would be turned into a regular expression.
+        const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : names) {
+            if (name.endsWith(TempSuffix) && !name.contains(ownTag))
                 QFile::remove(dir + u'/' + name);
         }
     });
@@ -66,8 +73,9 @@ DownloadCache::~DownloadCache() = default;
 
 bool DownloadCache::isValidKey(const QString &key)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,199}$"));
-    return pattern.match(key).hasMatch();
+    // 1 to 200 ASCII letters, digits, '_', '-' and '.', not starting with '.'.
+    const auto allowed = [](QChar c) { return isAsciiAlphanumeric(c) || c == u'_' || c == u'-' || c == u'.'; };
+    return !key.isEmpty() && key.size() <= 200 && key.front() != u'.' && std::all_of(key.begin(), key.end(), allowed);
 }
 
 std::optional<QString> DownloadCache::getFileFromCache(const QString &key)
@@ -267,9 +275,8 @@ void DownloadCache::deleteFilesInBackground(const QStringList &paths) const
 // one, so that readers that go by the extension know the file's kind.
 QString DownloadCache::fileNameFor(const QString &key, const QUrl &url) const
 {
-    static const QRegularExpression extension(QStringLiteral("^[A-Za-z0-9]{1,5}$"));
     const QString suffix = QFileInfo(url.path()).suffix();
-    if (extension.match(suffix).hasMatch())
+    if (!suffix.isEmpty() && suffix.size() <= 5 && std::all_of(suffix.begin(), suffix.end(), isAsciiAlphanumeric))
         return key + u'.' + suffix.toLower();
     return key;
 }

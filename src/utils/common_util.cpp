@@ -2,11 +2,10 @@
 
 #include "build_config.h"
 
-#include <QRegularExpression>
-
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -73,12 +72,31 @@ QString CommonUtil::maskEmail(const QString &email)
 
 QString CommonUtil::millisecondsConvertToTimeString(const QString &milliseconds)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(((^0*[1-9]\d*:)?\d{2}:\d{2})\.\d+$)"));
     bool ok = false;
     const qint64 value = milliseconds.trimmed().toLongLong(&ok);
-    const QString text = durationText(ok ? value : 0);
-    const QRegularExpressionMatch match = pattern.match(text);
-    return match.hasMatch() ? match.captured(1) : text;
+    return clockText(durationText(ok ? value : 0));
+}
+
+// Read by hand rather than by a regular expression: the play bar shows it several times a second,
+// and a regular expression engine would be loaded and kept in memory for it.
+QString CommonUtil::clockText(const QString &durationText)
+{
+    const auto digits = [](QStringView text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    };
+    // "…mm:ss.f…": the last dot, digits after it, two digits, a colon and two digits before it.
+    const qsizetype dot = durationText.lastIndexOf(u'.');
+    const QStringView text(durationText);
+    if (dot < 5 || !digits(text.mid(dot + 1)) || !digits(text.mid(dot - 5, 2)) || text.at(dot - 3) != u':'
+        || !digits(text.mid(dot - 2, 2)))
+        return durationText;
+    // Hours are kept from one on: the text starts "h:", h a number other than zero.
+    QStringView hours = text.first(dot - 5);
+    while (hours.startsWith(u'0'))
+        hours = hours.sliced(1);
+    const bool showsHours = hours.size() >= 2 && hours.front() >= u'1' && hours.front() <= u'9'
+        && hours.endsWith(u':') && (hours.size() == 2 || digits(hours.sliced(1).chopped(1)));
+    return (showsHours ? text.first(dot) : text.mid(dot - 5, 5)).toString();
 }
 
 QString CommonUtil::readableSize(qint64 bytes)

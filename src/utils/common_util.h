@@ -18,6 +18,9 @@ public:
     // A duration's standard text: hours, two-digit minutes and seconds, six fraction digits
     // ("0:03:25.000000").
     static QString durationText(qint64 milliseconds);
+    // A duration's standard text shown as a clock: "0:03:25.000000" → "03:25", "1:03:25.000000" →
+    // "1:03:25"; text of any other form is returned unchanged.
+    static QString clockText(const QString &durationText);
     // "512 B", "1.50 KB", "2 KB", … up to "PB".
     static QString readableSize(qint64 bytes);
 };

@@ -13,6 +13,7 @@
 #include "pages/allSong/all_song_list_view.h"
 #include "pages/allSong/all_song_page.h"
 #include "service/play_service.h"
+#include "utils/common_util.h"
 #include "utils/play_util.h"
 
 #include <QLabel>
@@ -193,13 +194,18 @@ private Q_SLOTS:
         QTest::newRow("minutes") << "0:03:25.000000" << "03:25";
         QTest::newRow("hours") << "1:03:25.000000" << "1:03:25";
         QTest::newRow("nothing loaded") << "" << "";
+        QTest::newRow("ten hours") << "10:00:00.000000" << "10:00:00";
+        QTest::newRow("zero hours written 00") << "00:59:59.999000" << "59:59";
+        QTest::newRow("negative") << "-1:00:05.000000" << "00:05";
+        QTest::newRow("no fraction") << "1:03:25" << "1:03:25";
+        QTest::newRow("one-digit seconds") << "0:03:5.000000" << "0:03:5.000000";
     }
 
     void timeLabels()
     {
         QFETCH(QString, text);
         QFETCH(QString, label);
-        QCOMPARE(PlayProgressBar::timeLabelText(text), label);
+        QCOMPARE(CommonUtil::clockText(text), label);
     }
 
     void playListSheetStartsNearTheLoadedRow_data()

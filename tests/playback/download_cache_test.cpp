@@ -212,6 +212,7 @@ private Q_SLOTS:
         QTest::newRow("backslash") << QStringLiteral("a\\b");
         QTest::newRow("absolute") << QStringLiteral("/etc/passwd");
         QTest::newRow("newline") << QStringLiteral("a\nb");
+        QTest::newRow("trailing newline") << QStringLiteral("a\n");
         QTest::newRow("nul") << QString(QChar(0)) + QStringLiteral("a");
         QTest::newRow("hidden, would hit the index") << QStringLiteral(".index.json");
         QTest::newRow("too long") << QString(201, u'a');

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -145,13 +144,6 @@ void PlayProgressBar::styleFor(Look look)
     m_durationLabel->setStyleSheet(label);
 }
 
-QString PlayProgressBar::timeLabelText(const QString &durationText)
-{
-    static const QRegularExpression pattern(QStringLiteral("((^0*[1-9]\\d*:)?\\d{2}:\\d{2})\\.\\d+$"));
-    const QRegularExpressionMatch match = pattern.match(durationText);
-    return match.hasMatch() ? match.captured(1) : durationText;
-}
-
 void PlayProgressBar::showValues()
 {
     if (!m_playUtil)
@@ -172,8 +164,8 @@ void PlayProgressBar::showValues()
                                         : std::min(p.position(), p.duration());
     if (!m_position->isSliderDown())
         m_position->setValue(int(shown));
-    m_positionLabel->setText(timeLabelText(CommonUtil::durationText(p.position())));
-    m_durationLabel->setText(timeLabelText(p.durationText()));
+    m_positionLabel->setText(CommonUtil::clockText(CommonUtil::durationText(p.position())));
+    m_durationLabel->setText(CommonUtil::clockText(p.durationText()));
 }
 
 void PlayProgressBar::startDrag()

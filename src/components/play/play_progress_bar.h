@@ -32,9 +32,6 @@ public:
     QLabel *positionLabel() const { return m_positionLabel; }
     QLabel *durationLabel() const { return m_durationLabel; }
 
-    // "0:03:25.000000" → "03:25", "1:03:25.000000" → "1:03:25", "" → ""; anything else unchanged.
-    static QString timeLabelText(const QString &durationText);
-
 private:
     QWidget *sliders();
     void styleFor(Look look);
