@@ -231,6 +231,7 @@ void CollectionOperateComponents::removeFromShownPlaylist(qint64 collectionId, c
 
 void CollectionOperateComponents::afterMembershipChange()
 {
+    getCollectionList(); // the song counts and covers of the sidebar and the grid
     if (auto *player = framework::registry().find<PlayUtil>())
         player->judgeIsFavoriteOfCurrentSong();
     Q_EMIT membershipsChanged();
