@@ -11,7 +11,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
+#include <QThread>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -47,7 +47,11 @@ void setApplicationFont()
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(14);
     QApplication::setFont(font);
-    QThreadPool::globalInstance()->start([font] { warmFonts(font); });
+    // A thread of its own that ends with the work: Qt keeps font faces and engines per thread, and
+    // a pooled thread would keep a second copy of them, with its own mapping of the font files.
+    QThread *warming = QThread::create([font] { warmFonts(font); });
+    QObject::connect(warming, &QThread::finished, warming, &QObject::deleteLater);
+    warming->start();
 }
 
 const char *applicationTitle()
