@@ -5,7 +5,6 @@
 #include "platform/download_cache.h"
 #include "platform/logger.h"
 #include "utils/db/collection_db_operator.h"
-#include "utils/db/db_statement.h"
 #include "utils/db_util.h"
 #include "utils/play_util.h"
 #include "utils/song_sort_key.h"
@@ -41,23 +40,16 @@ QString CollectionOperateComponents::coverOf(const QString &songId)
     return player->imgCacheManager()->getFileFromCache(songId).value_or(QString());
 }
 
-// The pinyin keys of every stored song are computed once, in the background, when the library is
-// first listed, so a playlist sorted by name later only looks its keys up.
-void CollectionOperateComponents::warmSortKeys()
+// The pinyin keys of stored songs that have none yet (a file from before the keys were kept, songs
+// added one at a time) are stored in the background when the library is first listed in a run, so
+// a playlist sorted by name later reads its keys.
+void CollectionOperateComponents::fillSortKeys()
 {
     const QString path = DbUtil::getDbFilePath();
-    if (path == m_warmedFile)
+    if (path == m_keyedFile)
         return;
-    m_warmedFile = path;
-    QThreadPool::globalInstance()->start([path] {
-        try {
-            DbUtil::WorkerConnection connection(path);
-            const QList<DbRow> rows = DbStatement::rows(connection.db(), QStringLiteral("SELECT songName FROM song"));
-            SongSortKey::warm(DbStatement::textColumn(rows, "songName"));
-        } catch (const DbError &error) {
-            s_log.fine(QStringLiteral("排序键未预先计算：") + error.message());
-        }
-    }, -1);
+    m_keyedFile = path;
+    SongSortKey::fillMissingInBackground(path);
 }
 
 void CollectionOperateComponents::getCollectionList()
@@ -65,7 +57,7 @@ void CollectionOperateComponents::getCollectionList()
     QList<Collection> list;
     try {
         list = CollectionDbOperator::getCollectionListFromDb();
-        warmSortKeys();
+        fillSortKeys();
         // One query for every cover, not one per playlist.
         const QHash<qint64, QString> firstSongs = CollectionDbOperator::getFirstSongIdOfEveryCollection();
         for (Collection &collection : list)

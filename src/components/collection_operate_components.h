@@ -92,7 +92,7 @@ Q_SIGNALS:
 private:
     // The cached cover of the song, empty when there is none.
     static QString coverOf(const QString &songId);
-    void warmSortKeys();
+    void fillSortKeys();
     void applySongRelation(const QString &songId, const QList<qint64> &collectionIds);
     // Removes the song from the playlist page that shows `collectionId`, if one shows.
     static void removeFromShownPlaylist(qint64 collectionId, const QString &songId);
@@ -106,6 +106,6 @@ private:
     QString m_relationSongId;
     // Membership loads run one after the other, so their answers arrive in the order asked.
     QThreadPool m_relationLoads;
-    // The library file whose sort keys were computed.
-    QString m_warmedFile;
+    // The library file whose missing sort keys were last filled.
+    QString m_keyedFile;
 };
