@@ -55,6 +55,21 @@ QString targetOf(const QString &address)
     const QUrl url(address);
     return url.path() + u'?' + url.query(QUrl::FullyEncoded);
 }
+// Starts a download into the cache; `failed` is set once it has ended, true when it threw.
+// QCoro::waitFor cannot be used: it never returns when the awaited task throws.
+void startDownload(DownloadCache &cache, const QUrl &address, const QString &key, std::optional<bool> &failed)
+{
+    [](DownloadCache &cache, QUrl address, QString key, std::optional<bool> &failed) -> QCoro::Task<> {
+        try {
+            auto download = cache.downloadFile(address, key);
+            co_await std::move(download);
+            failed = false;
+        } catch (const DownloadCacheError &) {
+            failed = true;
+        }
+    }(cache, address, key, failed);
+}
+
 // What a child run of this program does (LUMORA_FAULT_CHILD), to be killed or to fill the disk.
 // It prints "ready" once its work is under way and a last line with its result.
 void report(const QByteArray &line)
@@ -101,26 +116,34 @@ int downloadForever(const QUrl &address)
     }
 }
 
-// With files capped at 64 KiB: a song download and a settings save must fail whole.
+// With files capped at 64 KiB: a song download and a settings save must fail whole, and the
+// song cached before the cap stays in the index.
 int fillTheDisk(const QUrl &address, const QString &settingsFile)
 {
     std::signal(SIGXFSZ, SIG_IGN);
     storage().open(settingsFile);
     storage().write(QStringLiteral("faultCounter"), 1);
     storage().flush();
-    const rlimit cap{64 * 1024, 64 * 1024};
-    setrlimit(RLIMIT_FSIZE, &cap);
     QByteArray result;
-    DownloadCache cache(QStringLiteral("libCachedSongData"));
-    try {
-        auto download = cache.downloadFile(address, QStringLiteral("song"));
-        QCoro::waitFor(std::move(download));
-        result += "download stored;";
-    } catch (const DownloadCacheError &error) {
-        result += "download failed;";
-    }
-    result += cache.getFileFromCache(QStringLiteral("song")) ? "entry;" : "no entry;";
-    result += QByteArray::number(QDir(cache.directory()).entryList({"*.part"}, QDir::Files | QDir::Hidden).size()) + " parts;";
+    {
+        DownloadCache cache(QStringLiteral("libCachedSongData"));
+        std::optional<bool> failed;
+        startDownload(cache, address, QStringLiteral("before"), failed);
+        while (!failed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const rlimit cap{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &cap);
+        failed.reset();
+        startDownload(cache, address, QStringLiteral("song"), failed);
+        while (!failed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        result += *failed ? "download failed;" : "download stored;";
+        result += cache.getFileFromCache(QStringLiteral("song")) ? "entry;" : "no entry;";
+        result += QByteArray::number(QDir(cache.directory()).entryList({"*.part"}, QDir::Files | QDir::Hidden).size()) + " parts;";
+    } // the index is written as the cache goes
+    DownloadCache reopened(QStringLiteral("libCachedSongData"));
+    const std::optional<QString> before = reopened.getFileFromCache(QStringLiteral("before"));
+    result += before && QFileInfo(*before).size() > 64 * 1024 ? "earlier song kept;" : "earlier song lost;";
     QSignalSpy failed(&storage(), &SettingsStore::saveFailed);
     storage().write(QStringLiteral("faultPayload"), QString(256 * 1024, u'x'));
     storage().flush();
@@ -466,7 +489,6 @@ private Q_SLOTS:
 
     void diskFullWhileCaching()
     {
-        QSKIP("a song download that meets the file-size limit never completes (an open fault, see the README)");
         const QTemporaryDir dir;
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -478,8 +500,9 @@ private Q_SLOTS:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(120000));
-        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
-                 QStringLiteral("download failed;no entry;0 parts;settings refused"));
+        // The last line is the child's result; its log lines come before it.
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed().section(u'\n', -1),
+                 QStringLiteral("download failed;no entry;0 parts;earlier song kept;settings refused"));
         // The settings saved before the disk filled are still there.
         SettingsStore store;
         store.open(dir.filePath(QStringLiteral("settings.json")));
@@ -495,22 +518,10 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         DownloadCache cache(QStringLiteral("faultBlocked"));
-        // Awaited by a coroutine of the test's own: the failure comes before the download's first
-        // suspension, which QCoro::waitFor would wait on forever.
-        bool done = false;
-        bool failed = false;
-        const QUrl address(freshAddressOf(QStringLiteral("long.mp3")));
-        [](DownloadCache &cache, QUrl address, bool &done, bool &failed) -> QCoro::Task<> {
-            try {
-                auto download = cache.downloadFile(address, QStringLiteral("song"));
-                co_await std::move(download);
-            } catch (const DownloadCacheError &) {
-                failed = true;
-            }
-            done = true;
-        }(cache, address, done, failed);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
-        QVERIFY(failed);
+        std::optional<bool> failed;
+        startDownload(cache, QUrl(freshAddressOf(QStringLiteral("long.mp3"))), QStringLiteral("song"), failed);
+        QTRY_VERIFY_WITH_TIMEOUT(failed.has_value(), 30000);
+        QVERIFY(*failed);
         QVERIFY(!cache.getFileFromCache(QStringLiteral("song")));
         QVERIFY(QFileInfo(blocker.fileName()).isFile());
     }
@@ -635,6 +646,23 @@ private Q_SLOTS:
         QCOMPARE(CollectionDbOperator::getCollectionListFromDb().size(), before + 1);
         // As a drive id: a folder of its own only when it cannot step out of its parent.
         QCOMPARE(DbUtil::isPlainDriveId(text), folderName);
+    }
+
+    // Moving to the next song while a network stream plays: the stream is torn down in the
+    // player's own thread, the UI thread never waits for it.
+    void switchSongsWhileStreaming()
+    {
+        QSignalSpy opened(m_player, &PlayService::durationChanged);
+        startStreaming(QStringLiteral("long.mp3"));
+        for (int i = 1; i <= 6; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() && m_player->isPlaying() && m_player->position() > 1000, 60000);
+            opened.clear();
+            m_playUtil->nextSong();
+            QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentPlayIndex(), i % 2, 30000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() && m_player->isPlaying() && m_player->position() > 0, 60000);
+        QCOMPARE(m_toasts.texts, QStringList());
+        m_player->stop();
     }
 
     // A thousand presses of "next" in ten seconds while streaming: no crash, one song loaded at
