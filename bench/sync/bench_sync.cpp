@@ -7,6 +7,7 @@
 #include "event_wait.h"
 #include "stall_probe.h"
 
+#include "components/collection_operate_components.h"
 #include "framework/registry.h"
 #include "pages/sync/sync_binding.h"
 #include "pages/sync/sync_controller.h"
@@ -102,6 +103,9 @@ int main(int argc, char **argv)
         return 1;
     fillDatabase();
     const qint64 bytes = QFileInfo(DbUtil::getDbFilePath()).size();
+    // The home page's playlist list, which a pull reloads, as in the program.
+    auto *collections = framework::registry().put(new CollectionOperateComponents);
+    collections->getCollectionList();
     syncBinding();
     SyncPage page;
     page.resize(800, 600);
@@ -119,6 +123,8 @@ int main(int argc, char **argv)
     const qint64 compressed = QFileInfo(DbUtil::getDbFileFolder() + QStringLiteral("/UserDataOfLumora.data")).size();
     const Run pull = press(page.pullButton(), page.controller()->isPulling);
     const qint64 afterPull = peakResidentKiB();
+    if (collections->collectionList().size() != Playlists)
+        return 1;
 
     std::printf("database: %.1f MB (%d songs, %d playlists x %d), compressed %.1f MB\n", bytes / 1e6, Songs,
                 Playlists, SongsPerPlaylist, compressed / 1e6);
