@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
@@ -153,6 +154,51 @@ int fillTheDisk(const QUrl &address, const QString &settingsFile)
     return 0;
 }
 
+// As an unprivileged user (the tests run as root, whom file modes do not stop): the library
+// file read-only ("readonlyDatabase"), or the whole documents folder ("readonlyDocuments"). The files are made
+// first, as root; then the playlists must still read, and a new playlist and a settings save
+// must fail with a message and change nothing.
+int writeWithoutPermission(const QByteArray &what, const QString &documents)
+{
+    const QString settingsFile = documents + QStringLiteral("/LumoraSettings.json");
+    storage().open(settingsFile);
+    Settings::driveId.set(QStringLiteral("faultdrive"));
+    storage().flush();
+    CollectionDbOperator::insert({{"collectionName", QStringLiteral("歌单")}, {"createTime", "2026-01-01 00:00:00"}});
+    DbUtil::close();
+    const QString library = DbUtil::getDbFilePath();
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray libraryBefore = bytesOf(library);
+    const QByteArray settingsBefore = bytesOf(settingsFile);
+    constexpr uid_t Nobody = 65534;
+    const QString libraryFolder = DbUtil::getDbFileFolder();
+    for (const QString &path : {documents, documents + QStringLiteral("/lum"), libraryFolder, settingsFile, settingsFile + QStringLiteral(".bak")})
+        (void)::chown(QFile::encodeName(path).constData(), what == "readonlyDatabase" ? Nobody : 0, Nobody);
+    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+        return 3;
+
+    QByteArray result;
+    result += CollectionDbOperator::getCollectionListFromDb().size() == 1 ? "playlists read;" : "playlists lost;";
+    try {
+        CollectionDbOperator::insert({{"collectionName", QStringLiteral("新歌单")}, {"createTime", "2026-01-01 00:00:00"}});
+        result += "playlist added;";
+    } catch (const DbError &error) {
+        result += error.message().isEmpty() ? "playlist refused silently;" : "playlist refused;";
+    }
+    QSignalSpy failed(&storage(), &SettingsStore::saveFailed);
+    storage().write(QStringLiteral("faultCounter"), 2);
+    storage().flush();
+    QCoreApplication::processEvents();
+    result += failed.isEmpty() ? "settings saved;" : failed.first().first().toString().isEmpty() ? "settings refused silently;" : "settings refused;";
+    result += bytesOf(library) == libraryBefore ? "library unchanged" : "library changed";
+    result += bytesOf(settingsFile) == settingsBefore || what == "readonlyDatabase" ? "" : ";settings file changed";
+    report(result);
+    return 0;
+}
+
 int runChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -164,6 +210,8 @@ int runChild(int argc, char **argv)
         return writeDatabaseForever(argument);
     if (mode == "download")
         return downloadForever(QUrl(argument));
+    if (mode == "readonlyDatabase" || mode == "readonlyDocuments")
+        return writeWithoutPermission(mode, argument);
     if (mode == "diskfull")
         return fillTheDisk(QUrl(argument), qEnvironmentVariable("LUMORA_FAULT_SETTINGS"));
     return 2;
@@ -524,6 +572,40 @@ private Q_SLOTS:
         QVERIFY(*failed);
         QVERIFY(!cache.getFileFromCache(QStringLiteral("song")));
         QVERIFY(QFileInfo(blocker.fileName()).isFile());
+    }
+
+    // The library file, or the whole documents folder, cannot be written (a child run as an
+    // unprivileged user): the playlists still read, writes fail with a message, nothing changes.
+    void unwritableDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("database read-only") << QByteArray("readonlyDatabase")
+                                            << QStringLiteral("playlists read;playlist refused;settings saved;library unchanged");
+        QTest::newRow("documents folder unwritable") << QByteArray("readonlyDocuments")
+                                                     << QStringLiteral("playlists read;playlist refused;settings refused;library unchanged");
+    }
+    void unwritableDocuments()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, outcome);
+        const QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        const QString documents = dir.filePath(QStringLiteral("Documents"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMORA_FAULT_CHILD"), QString::fromLatin1(mode));
+        env.insert(QStringLiteral("LUMORA_FAULT_ARG"), documents);
+        env.insert(QStringLiteral("LUMORA_DOCUMENTS_DIR"), documents);
+        env.insert(QStringLiteral("LUMORA_CACHE_DIR"), dir.filePath(QStringLiteral("cache")));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed().section(u'\n', -1), outcome);
+        m_probe->restart();
     }
 
     // A song's information file that is not JSON: the song plays and the file is written anew, whole.
