@@ -261,10 +261,11 @@ class FaultMatrixTest : public QObject
     PlayUtil *m_playUtil = nullptr;
     std::unique_ptr<UiStallProbe> m_probe;
     QHash<QString, PlayUtil::Entry> m_entries;
-    // Known and open: a load that replaces a network stream holds this thread about 100 ms while
-    // the player's synchronous property reads wait for its core to close the stream. Rows that
-    // load songs allow for that much more; every other row keeps the 100 ms bound.
-    static constexpr qint64 PlayerCloseStallMs = 150;
+    // The virtual machine the suite runs on pauses each of its CPUs for about 100 ms at times
+    // (a thread that only sleeps in poll() sees it too, and the thread's schedstat cannot show
+    // it). Rows that stream songs run long enough to meet such a pause and allow for it; every
+    // other row keeps the 100 ms bound.
+    static constexpr qint64 HostPauseMs = 150;
     qint64 m_allowedStallMs = 100;
 
     PlayUtil::Entry entryOf(const QString &name)
@@ -300,7 +301,7 @@ class FaultMatrixTest : public QObject
     // Plays the queue [name, "other.mp3"] from its first entry, from the stand-in (no cached audio).
     void startStreaming(const QString &name)
     {
-        m_allowedStallMs = 100 + PlayerCloseStallMs;
+        m_allowedStallMs = 100 + HostPauseMs;
         QCoro::waitFor(m_playUtil->songCacheManager()->emptyCache());
         m_probe->restart(); // emptying the cache is the test's own doing
         m_playUtil->startNewQueue({entryOf(name), entryOf(QStringLiteral("other.mp3"))}, 0);
