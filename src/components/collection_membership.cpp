@@ -95,11 +95,6 @@ QString addBatch(const QString &path, const QList<Song> &selected, const QList<q
     }
 }
 
-SideSheetHost *sheetHost(QWidget *context)
-{
-    return SideSheetHost::of(context);
-}
-
 // An add-to-playlist sheet whose "新建歌单" creates a playlist the way the sidebar does.
 SongRelationCollection *relationSheet(CollectionOperateComponents *collections, const QString &songName)
 {
@@ -111,6 +106,25 @@ SongRelationCollection *relationSheet(CollectionOperateComponents *collections, 
                 sheet, [home](const QString &name) { return home->addCollectionSubmit(name); });
     });
     return sheet;
+}
+
+// The button that opens the add-to-playlist sheet closes it when it is on top. Otherwise `prepare`
+// sets up the ticks, the sheet opens, and `submit` runs when it closes.
+void toggleRelationSheet(CollectionOperateComponents *collections, QWidget *context, const QString &songName,
+                         const std::function<void()> &prepare, std::function<void()> submit)
+{
+    constexpr int kind = CollectionOperateComponents::RelationSheetKind;
+    SideSheetHost *host = SideSheetHost::of(context);
+    if (!host)
+        return;
+    if (host->topKind() == kind) {
+        host->close();
+        return;
+    }
+    prepare();
+    host->open(relationSheet(collections, songName), kind, std::move(submit));
+    if (auto *home = framework::registry().find<HomeController>())
+        home->openSideSheetKind = kind;
 }
 } // namespace
 
@@ -160,22 +174,11 @@ void CollectionOperateComponents::applySongRelation(const QString &songId, const
 
 void CollectionOperateComponents::showSongRelationCollectionModal(QWidget *context, const Song &song)
 {
-    SideSheetHost *host = sheetHost(context);
-    if (!host)
-        return;
-    if (host->topKind() == RelationSheetKind) {
-        host->close();
-        return;
-    }
-    getSongRelation(song.songId);
-    auto *sheet = relationSheet(this, song.songName);
     QPointer<CollectionOperateComponents> self(this);
-    host->open(sheet, RelationSheetKind, [self, song] {
+    toggleRelationSheet(this, context, song.songName, [this, &song] { getSongRelation(song.songId); }, [self, song] {
         if (self)
             self->submitRelation(song);
     });
-    if (auto *home = framework::registry().find<HomeController>())
-        home->openSideSheetKind = RelationSheetKind;
 }
 
 void CollectionOperateComponents::showSongRelationCollectionModalOfPlayDetail(QWidget *page, const Song &song)
@@ -231,6 +234,7 @@ void CollectionOperateComponents::removeFromShownPlaylist(qint64 collectionId, c
 
 void CollectionOperateComponents::afterMembershipChange()
 {
+    getCollectionList(); // the song counts and covers of the sidebar and the grid
     if (auto *player = framework::registry().find<PlayUtil>())
         player->judgeIsFavoriteOfCurrentSong();
     Q_EMIT membershipsChanged();
@@ -247,22 +251,11 @@ void CollectionOperateComponents::getBatchSongRelation()
 
 void CollectionOperateComponents::showBatchSongRelationCollectionModal(QWidget *context, const QString &pageTag)
 {
-    SideSheetHost *host = sheetHost(context);
-    if (!host)
-        return;
-    if (host->topKind() == RelationSheetKind) {
-        host->close();
-        return;
-    }
-    getBatchSongRelation();
-    auto *sheet = relationSheet(this, QString());
     QPointer<CollectionOperateComponents> self(this);
-    host->open(sheet, RelationSheetKind, [self, pageTag] {
+    toggleRelationSheet(this, context, QString(), [this] { getBatchSongRelation(); }, [self, pageTag] {
         if (self)
             self->submitRelationBatch(pageTag);
     });
-    if (auto *home = framework::registry().find<HomeController>())
-        home->openSideSheetKind = RelationSheetKind;
 }
 
 QCoro::Task<> CollectionOperateComponents::submitRelationBatch(QString pageTag)

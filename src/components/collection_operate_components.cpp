@@ -53,8 +53,14 @@ CollectionOperateComponents::CollectionOperateComponents(QObject *parent)
 
 void CollectionOperateComponents::setCollectionList(QList<Collection> list)
 {
+    const auto sameId = [](const Collection &a, const Collection &b) { return a.id == b.id; };
+    const bool samePlaylists = std::equal(list.cbegin(), list.cend(), m_collectionList.cbegin(),
+                                          m_collectionList.cend(), sameId);
     m_collectionList = std::move(list);
-    Q_EMIT collectionListChanged();
+    if (samePlaylists)
+        Q_EMIT collectionDetailsChanged();
+    else
+        Q_EMIT collectionListChanged();
 }
 
 QString CollectionOperateComponents::coverOf(const QString &songId)

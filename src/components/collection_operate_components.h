@@ -85,7 +85,10 @@ public:
     void addSongToFavoriteCollection();
 
 Q_SIGNALS:
+    // Playlists were added, removed or reordered.
     void collectionListChanged();
+    // The same playlists in the same order, with new names, song counts or covers.
+    void collectionDetailsChanged();
     // The open sheet's loading state or ticks changed.
     void relationChanged();
     void pendingFavoriteChanged();

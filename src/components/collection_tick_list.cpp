@@ -40,6 +40,7 @@ CollectionTickList::CollectionTickList(CollectionOperateComponents *collections,
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { toggleRow(index.row()); });
     m_list->installEventFilter(this);
     connect(collections, &CollectionOperateComponents::collectionListChanged, this, &CollectionTickList::refresh);
+    connect(collections, &CollectionOperateComponents::collectionDetailsChanged, this, &CollectionTickList::refresh);
     connect(collections, &CollectionOperateComponents::relationChanged, this, &CollectionTickList::refresh);
     connect(collections, &CollectionOperateComponents::pendingFavoriteChanged, this, &CollectionTickList::refresh);
     refresh();

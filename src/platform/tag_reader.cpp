@@ -121,19 +121,21 @@ void readCover(TagLib::File *file, AudioTags &tags)
     } else if (auto *xiph = dynamic_cast<TagLib::Ogg::XiphComment *>(file->tag()); xiph && !xiph->pictureList().isEmpty()) {
         take(xiph->pictureList().front()->data(), xiph->pictureList().front()->mimeType());
     } else if (TagLib::ID3v2::Tag *id3 = id3v2TagOf(file)) {
+        // A frame TagLib could not parse keeps its id but is not of the frame's class.
         const TagLib::ID3v2::FrameList frames = id3->frameList("APIC");
-        if (!frames.isEmpty()) {
-            const auto *apic = static_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frames.front());
+        if (const auto *apic = frames.isEmpty() ? nullptr
+                                                : dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frames.front()))
             take(apic->picture(), apic->mimeType());
-        }
     }
 }
 
 QStringList usltTexts(TagLib::ID3v2::Tag &tag)
 {
     QStringList texts;
-    for (const TagLib::ID3v2::Frame *frame : tag.frameList("USLT"))
-        texts << toQString(static_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frame)->text());
+    for (const TagLib::ID3v2::Frame *frame : tag.frameList("USLT")) {
+        if (const auto *uslt = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frame))
+            texts << toQString(uslt->text());
+    }
     return texts;
 }
 

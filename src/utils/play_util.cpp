@@ -210,6 +210,7 @@ QCoro::Task<> PlayUtil::playOrPause()
     if (isPlaying()) {
         s_log.fine(QStringLiteral("【点击了暂停】"));
         isPlaying.set(false);
+        m_pausedLoad = m_loadSerial;
         if (m_player)
             m_player->pause();
         co_return;
@@ -221,6 +222,7 @@ QCoro::Task<> PlayUtil::playOrPause()
         play(m_currentSong);
     } else {
         isPlaying.set(true);
+        m_pausedLoad = 0;
         if (m_player)
             m_player->play();
     }

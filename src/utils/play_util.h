@@ -231,6 +231,8 @@ private:
     // A load that stays paused once loaded and restores the stored position (the queue restored at
     // start, or the song taking a deleted one's place while paused). Any other load plays.
     quint64 m_heldLoad = 0;
+    // The load during which the user pressed pause: it stays paused when it ends.
+    quint64 m_pausedLoad = 0;
     // The load whose media the player has open, and whether that media is a download address.
     quint64 m_openedLoad = 0;
     bool m_openedStream = false;

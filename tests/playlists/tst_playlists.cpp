@@ -804,11 +804,7 @@ private Q_SLOTS:
         const auto sidebarCount = [sidebar] {
             return sidebar->model()->index(0, 0).data(CollectionListModel::SubtitleRole).toString().section(u'首', 0, 0);
         };
-        // Ticking a playlist leaves its count as it was until the sidebar's refresh.
-        for (QToolButton *button : homePage()->sidebar()->findChildren<QToolButton *>()) {
-            if (button->accessibleName() == QStringLiteral("刷新"))
-                click(button, button->rect().center());
-        }
+        // Ticking a playlist updates its count at once, without the sidebar's refresh.
         QTRY_COMPARE(sidebarCount(), QStringLiteral("1"));
         SongListPage *page = openPlaylistFromSidebar(QStringLiteral("计数"));
         QVERIFY(page);

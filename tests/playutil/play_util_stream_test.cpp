@@ -119,6 +119,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_playUtil->position() > 0, 10000);
     }
 
+    // A pause pressed while the next song waits for its address holds once the load ends.
+    void pauseDuringALoadHolds()
+    {
+        play(QStringLiteral("first.mp3"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_player->isPlaying(), 10000);
+        QVERIFY(m_cloud.client().armFault(QStringLiteral("delay"), QStringLiteral("/adrive/v1.0/openFile/getDownloadUrl"),
+                                          1, {{"delayMs", 1500}}));
+        const Song next = play(QStringLiteral("untitled.mp3"));
+        QVERIFY(!m_playUtil->songCacheManager()->getFileFromCache(next.songId)); // it must ask for an address
+        m_playUtil->playOrPause();
+        QVERIFY(!m_playUtil->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(infoOf(next.songId).contains("songUrl"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_playUtil->isBuffering(), 15000);
+        QTest::qWait(500); // the load's last steps, were they to start the song
+        QVERIFY(!m_playUtil->isPlaying());
+        QVERIFY(!m_player->isPlaying());
+        QCOMPARE(m_playUtil->currentSongId(), next.songId);
+    }
+
     void tagsWithoutTitleShowTheFileName()
     {
         const Song song = play(QStringLiteral("untitled.mp3"));

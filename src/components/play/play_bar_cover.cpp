@@ -1,6 +1,7 @@
 #include "components/play/play_bar_cover.h"
 
 #include "components/cover_image.h"
+#include "framework/ui/fade_in.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 
@@ -14,7 +15,10 @@
 
 PlayBarCover::PlayBarCover(QWidget *parent)
     : QWidget(parent)
-    , m_fade(new QVariantAnimation(this))
+    , m_fade(framework::fadeIn(this, [this](qreal opacity) {
+        m_opacity = opacity;
+        update();
+    }))
 {
     setFixedSize(50, 50);
     setCursor(Qt::PointingHandCursor);
@@ -24,13 +28,6 @@ PlayBarCover::PlayBarCover(QWidget *parent)
     shadow->setOffset(0, 1);
     shadow->setColor(QColor(0, 0, 0, 50));
     setGraphicsEffect(shadow);
-    m_fade->setDuration(500);
-    m_fade->setStartValue(0.0);
-    m_fade->setEndValue(1.0);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_opacity = value.toReal();
-        update();
-    });
 }
 
 void PlayBarCover::setPath(const QString &path)

@@ -10,6 +10,10 @@ CollectionListModel::CollectionListModel(CollectionOperateComponents *collection
         beginResetModel();
         endResetModel();
     });
+    connect(collections, &CollectionOperateComponents::collectionDetailsChanged, this, [this] {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    });
 }
 
 int CollectionListModel::rowCount(const QModelIndex &parent) const

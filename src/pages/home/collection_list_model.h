@@ -5,7 +5,8 @@
 
 class CollectionOperateComponents;
 
-// The playlists of the playlist component as a list model, reset whenever the component says so.
+// The playlists of the playlist component as a list model: reset when playlists come or go, rows
+// updated in place when only their names, counts or covers change.
 class CollectionListModel : public QAbstractListModel
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "components/action_menu.h"
 #include "components/collection_operate_components.h"
+#include "framework/ui/fade_in.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -44,7 +45,10 @@ HomeSidebar::HomeSidebar(HomeController *home, CollectionOperateComponents *coll
     , m_delegate(new CollectionRowDelegate(this))
     , m_list(new QListView(this))
     , m_empty(new QLabel(this))
-    , m_fade(new QVariantAnimation(this))
+    , m_fade(framework::fadeIn(this, [this](qreal opacity) {
+        m_delegate->setOpacity(opacity);
+        m_list->viewport()->update();
+    }))
 {
     setFixedWidth(Width);
     setObjectName(QStringLiteral("homeSidebar"));
@@ -99,13 +103,6 @@ HomeSidebar::HomeSidebar(HomeController *home, CollectionOperateComponents *coll
     layout->setContentsMargins(0, 0, 1, 0); // leaves the right border showing
     layout->addWidget(scroll);
 
-    m_fade->setDuration(500);
-    m_fade->setStartValue(0.0);
-    m_fade->setEndValue(1.0);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_delegate->setOpacity(value.toReal());
-        m_list->viewport()->update();
-    });
     connect(collections, &CollectionOperateComponents::collectionListChanged, this, &HomeSidebar::listChanged);
     listChanged();
 }

@@ -1,5 +1,6 @@
 #include "pages/playDetail/detail_cover.h"
 
+#include "framework/ui/fade_in.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 
@@ -14,16 +15,12 @@ constexpr qreal Radius = 10;
 
 DetailCover::DetailCover(QWidget *parent)
     : QWidget(parent)
-    , m_fade(new QVariantAnimation(this))
+    , m_fade(framework::fadeIn(this, [this](qreal opacity) {
+        m_opacity = opacity;
+        update();
+    }))
 {
     setAccessibleName(QStringLiteral("歌曲封面"));
-    m_fade->setDuration(500);
-    m_fade->setStartValue(0.0);
-    m_fade->setEndValue(1.0);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_opacity = value.toReal();
-        update();
-    });
 }
 
 void DetailCover::setImage(const QImage &image)
