@@ -10,8 +10,32 @@
 #include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace {
 const Logger s_log("CollectionOperateComponents");
+
+// The playlists of the file at `path`, read on a worker; the file's tables and indexes are
+// brought up to date first so the UI thread's later open finds nothing to do.
+struct PlaylistRows
+{
+    QList<Collection> list;
+    QHash<qint64, QString> firstSongs;
+    QString error;
+};
+
+PlaylistRows readPlaylists(const QString &path)
+{
+    try {
+        DbUtil::WorkerConnection connection(path);
+        DbUtil::prepare(connection.db());
+        return {CollectionDbOperator::getCollectionListFromDb(connection.db()),
+                CollectionDbOperator::getFirstSongIdOfEveryCollection(connection.db()), {}};
+    } catch (const DbError &error) {
+        return {{}, {}, error.message()};
+    }
+}
 
 void judgeFavourite()
 {
@@ -60,18 +84,46 @@ void CollectionOperateComponents::fillSortKeys()
 
 void CollectionOperateComponents::getCollectionList()
 {
-    QList<Collection> list;
     try {
-        list = CollectionDbOperator::getCollectionListFromDb();
+        QList<Collection> list = CollectionDbOperator::getCollectionListFromDb();
         fillSortKeys();
         // One query for every cover, not one per playlist.
-        const QHash<qint64, QString> firstSongs = CollectionDbOperator::getFirstSongIdOfEveryCollection();
-        for (Collection &collection : list)
-            collection.coverFilePath = coverOf(firstSongs.value(collection.id.value_or(0)));
+        showCollections(std::move(list), CollectionDbOperator::getFirstSongIdOfEveryCollection());
     } catch (const DbError &error) {
         s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
-        list.clear();
+        setCollectionList({});
     }
+}
+
+QCoro::Task<> CollectionOperateComponents::loadCollectionList()
+{
+    const QPointer<CollectionOperateComponents> self(this);
+    QString path;
+    try {
+        path = DbUtil::getDbFilePath();
+    } catch (const DbError &error) {
+        s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
+        setCollectionList({});
+        co_return;
+    }
+    QFuture<PlaylistRows> reading = QtConcurrent::run([path] { return readPlaylists(path); });
+    PlaylistRows rows = co_await reading;
+    if (!self)
+        co_return;
+    if (!rows.error.isEmpty()) {
+        s_log.severe(QStringLiteral("调用者发现异常：") + rows.error);
+        ToastUtil::showErrorMessage(rows.error);
+        setCollectionList({});
+        co_return;
+    }
+    fillSortKeys();
+    showCollections(std::move(rows.list), rows.firstSongs);
+}
+
+void CollectionOperateComponents::showCollections(QList<Collection> list, const QHash<qint64, QString> &firstSongs)
+{
+    for (Collection &collection : list)
+        collection.coverFilePath = coverOf(firstSongs.value(collection.id.value_or(0)));
     setCollectionList(std::move(list));
 }
 

@@ -89,11 +89,16 @@ void DbUtil::init()
     if (!db.open())
         throw DbError(QStringLiteral("无法打开音乐库 %1：%2").arg(path, db.lastError().text()));
     try {
-        prepareSchema(db);
+        prepare(db);
     } catch (const DbError &) {
         db.close();
         throw;
     }
+}
+
+void DbUtil::prepare(QSqlDatabase &db)
+{
+    prepareSchema(db);
     addIndexes(db);
 }
 
