@@ -73,36 +73,43 @@ void Drive::open()
 
 // --- reading -------------------------------------------------------------------------------
 
-std::vector<FileRecord> Drive::children(const QString &folderId)
+Page Drive::childPage(const QString &folderId, const PageRequest &request)
 {
     std::lock_guard lock(m_mutex);
     requireFolder(folderId);
     syncFolder(folderId);
     saveIfChanged();
-    std::vector<FileRecord> records;
-    for (const DriveEntry *child : m_index.childrenOf(folderId)) {
-        if (!child->trashed && !child->pending)
-            records.push_back(recordOf(*child));
-    }
-    return records;
+    QList<const DriveEntry *> visible = m_index.childrenOf(folderId);
+    visible.removeIf([](const DriveEntry *child) { return child->trashed || child->pending; });
+    return pageOf(std::move(visible), request);
 }
 
-std::vector<FileRecord> Drive::visibleEntries(const std::optional<QString> &folderId)
+Page Drive::visiblePage(const std::optional<QString> &folderId, const PageRequest &request)
 {
     std::lock_guard lock(m_mutex);
     if (folderId) {
         const DriveEntry *folder = m_index.find(*folderId);
         const bool usable = *folderId == kRootId || (folder && folder->folder && isVisible(*folder));
-        return usable ? children(*folderId) : std::vector<FileRecord>();
+        return usable ? childPage(*folderId, request) : pageOf({}, request);
     }
     syncTree(kRootId);
     saveIfChanged();
-    std::vector<FileRecord> records;
+    QList<const DriveEntry *> visible;
     m_index.forEach([&](const DriveEntry &entry) {
         if (isVisible(entry))
-            records.push_back(recordOf(entry));
+            visible.append(&entry);
     });
-    return records;
+    return pageOf(std::move(visible), request);
+}
+
+Page Drive::pageOf(QList<const DriveEntry *> candidates, const PageRequest &request) const
+{
+    Page page;
+    const std::vector<DriveEntry> entries = pageEntriesOf(std::move(candidates), request, &page.total);
+    for (const DriveEntry &entry : entries)
+        page.items.push_back(recordOf(entry));
+    page.nextMarker = nextMarkerOf(std::min(request.offset, page.total) + qsizetype(entries.size()), page.total);
+    return page;
 }
 
 FileRecord Drive::get(const QString &id)

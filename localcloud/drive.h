@@ -2,6 +2,7 @@
 
 #include "drive_index.h"
 #include "json_file.h"
+#include "listing.h"
 
 #include <QHash>
 #include <QString>
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace localcloud {
-
-// A copy of one entry with where its bytes live, handed out so callers work without the lock.
-struct FileRecord
-{
-    DriveEntry entry;
-    QString driveId;
-    QString diskPath;
-};
 
 enum class NameMode { Ignore, AutoRename, Refuse };
 
@@ -36,10 +29,11 @@ public:
     void open();
     const QString &id() const { return m_id; }
 
-    // Visible entries of a folder. Throws DriveError for unknown, trashed or non-folder ids.
-    std::vector<FileRecord> children(const QString &folderId);
-    // Visible entries of one folder, or of the whole drive when no folder is given.
-    std::vector<FileRecord> visibleEntries(const std::optional<QString> &folderId);
+    // A page of a folder's visible entries. Throws DriveError for unknown, trashed or non-folder ids.
+    Page childPage(const QString &folderId, const PageRequest &request);
+    // A page of the visible entries of one folder (none when it is not a visible folder), or of
+    // the whole drive when no folder is given.
+    Page visiblePage(const std::optional<QString> &folderId, const PageRequest &request);
     FileRecord get(const QString &id);
 
     struct Created
@@ -57,6 +51,8 @@ public:
 private:
     QString diskPathOf(const QString &id) const;
     FileRecord recordOf(const DriveEntry &entry) const;
+    // The page of `candidates` with its records; the lock is held.
+    Page pageOf(QList<const DriveEntry *> candidates, const PageRequest &request) const;
     bool isVisible(const DriveEntry &entry) const;
     const DriveEntry &requireVisible(const QString &id) const;
     void requireFolder(const QString &id) const;

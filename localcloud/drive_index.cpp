@@ -60,8 +60,10 @@ DriveEntry *DriveIndex::find(const QString &id)
 
 QList<const DriveEntry *> DriveIndex::childrenOf(const QString &folderId) const
 {
+    const QSet<QString> ids = m_children.value(folderId);
     QList<const DriveEntry *> children;
-    for (const QString &id : m_children.value(folderId))
+    children.reserve(ids.size());
+    for (const QString &id : ids)
         children.append(find(id));
     return children;
 }

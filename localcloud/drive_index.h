@@ -26,6 +26,14 @@ struct DriveEntry
     qint64 size = 0;
 };
 
+// A copy of one entry with where its bytes live, handed out so callers work without the lock.
+struct FileRecord
+{
+    DriveEntry entry;
+    QString driveId;
+    QString diskPath;
+};
+
 inline const QString kRootId = QStringLiteral("root");
 
 // The entries of one drive by id and by folder. Holds no lock: its owner serialises access.

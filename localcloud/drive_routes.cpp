@@ -58,41 +58,36 @@ QJsonArray itemsOf(const DriveCall &call, const Page &page)
     return items;
 }
 
-// Keeps records whose category is one of a comma-separated list; folders always stay, as the
-// drive lists them beside the files of any category.
-void keepCategories(std::vector<FileRecord> &records, const QString &categories)
+// Whether an entry is of one of the wanted categories (a comma-separated list; none: any);
+// folders always are, as the drive lists them beside the files of any category.
+bool inCategories(const DriveEntry &e, const QStringList &wanted)
 {
-    const QStringList wanted = categories.split(',', Qt::SkipEmptyParts);
-    std::erase_if(records, [&wanted](const FileRecord &r) {
-        return !r.entry.folder && !wanted.contains(fileKindOf(extensionOf(r.entry.name)).category);
-    });
+    return wanted.isEmpty() || e.folder || wanted.contains(fileKindOf(extensionOf(e.name)).category);
 }
 
-void keepType(std::vector<FileRecord> &records, const QString &type)
+// Whether an entry is of the wanted type ("all", "file" or "folder"; none: any).
+bool ofType(const DriveEntry &e, const QString &type)
 {
-    if (type != "file" && type != "folder" && type != "all")
-        throw BadInput(QStringLiteral("type must be all, file or folder"));
-    if (type != "all")
-        std::erase_if(records, [&type](const FileRecord &r) { return r.entry.folder != (type == "folder"); });
+    return type.isEmpty() || type == "all" || e.folder == (type == "folder");
 }
 
 void list(Services &s, const httplib::Request &req, httplib::Response &res)
 {
     const DriveCall call = openCall(s, req);
-    std::vector<FileRecord> records = call.drive->children(call.body.text("parent_file_id"));
-    if (const auto category = call.body.optText("category"); category && !category->isEmpty())
-        keepCategories(records, *category);
-    if (const auto type = call.body.optText("type"); type && !type->isEmpty())
-        keepType(records, *type);
-    const Ordering ordering = orderingOf(call.body.optText("order_by"), call.body.optText("order_direction"));
-    const Page page = pageOf(std::move(records), ordering, call.body.optText("marker"),
-                             pageLimitOf(call.body.optInteger("limit"), s.options.pageSize));
+    const QStringList categories = call.body.optText("category").value_or(QString()).split(',', Qt::SkipEmptyParts);
+    const QString type = call.body.optText("type").value_or(QString());
+    if (!type.isEmpty() && type != "file" && type != "folder" && type != "all")
+        throw BadInput(QStringLiteral("type must be all, file or folder"));
+    PageRequest request = pageRequestOf(orderingOf(call.body.optText("order_by"), call.body.optText("order_direction")),
+                                        call.body.optText("marker"),
+                                        pageLimitOf(call.body.optInteger("limit"), s.options.pageSize));
+    request.keep = [&categories, &type](const DriveEntry &e) { return inCategories(e, categories) && ofType(e, type); };
+    const Page page = call.drive->childPage(call.body.text("parent_file_id"), request);
     sendJson(res, {{"items", itemsOf(call, page)}, {"next_marker", page.nextMarker}});
 }
 
-QString fieldOf(const FileRecord &record, const QString &field)
+QString fieldOf(const DriveEntry &e, const QString &field)
 {
-    const DriveEntry &e = record.entry;
     if (field == "name") return e.name;
     if (field == "type") return e.folder ? "folder" : "file";
     if (field == "parent_file_id") return e.parentId;
@@ -117,15 +112,15 @@ void search(Services &s, const httplib::Request &req, httplib::Response &res)
     } catch (const query::QueryError &e) {
         throw BadInput(QStringLiteral("query is not valid: ") + QString::fromStdString(e.what()));
     }
-    std::vector<FileRecord> records =
-        call.drive->visibleEntries(filter ? query::requiredEquality(*filter, "parent_file_id") : std::nullopt);
+    PageRequest request = pageRequestOf(orderingOf(call.body.optText("order_by")), call.body.optText("marker"),
+                                        pageLimitOf(call.body.optInteger("limit"), s.options.pageSize));
     if (filter) {
-        std::erase_if(records, [&filter](const FileRecord &r) {
-            return !query::matches(*filter, [&r](const QString &field) { return fieldOf(r, field); });
-        });
+        request.keep = [&filter](const DriveEntry &e) {
+            return query::matches(*filter, [&e](const QString &field) { return fieldOf(e, field); });
+        };
     }
-    const Page page = pageOf(std::move(records), orderingOf(call.body.optText("order_by")), call.body.optText("marker"),
-                             pageLimitOf(call.body.optInteger("limit"), s.options.pageSize));
+    const Page page =
+        call.drive->visiblePage(filter ? query::requiredEquality(*filter, "parent_file_id") : std::nullopt, request);
     QJsonObject body{{"items", itemsOf(call, page)}, {"next_marker", page.nextMarker}};
     if (call.body.optBool("return_total_count", false))
         body.insert("total_count", double(page.total));

@@ -93,25 +93,39 @@ int pageLimitOf(const std::optional<qint64> &limit, int defaultSize)
     return int(*limit);
 }
 
-Page pageOf(std::vector<FileRecord> records, const Ordering &ordering, const std::optional<QString> &marker, int limit)
+PageRequest pageRequestOf(const Ordering &ordering, const std::optional<QString> &marker, int limit)
 {
-    const qsizetype offset = offsetOf(marker);
+    return {{}, ordering, offsetOf(marker), limit};
+}
+
+std::vector<DriveEntry> pageEntriesOf(QList<const DriveEntry *> candidates, const PageRequest &request, qsizetype *total)
+{
+    if (request.keep)
+        candidates.removeIf([&request](const DriveEntry *e) { return !request.keep(*e); });
+    *total = candidates.size();
+    const qsizetype begin = std::min(request.offset, *total);
+    const qsizetype end = std::min(begin + request.limit, *total);
     // Equal keys fall back to the name and then the id, so pages never overlap or skip.
-    std::sort(records.begin(), records.end(), [&ordering](const FileRecord &x, const FileRecord &y) {
-        int c = compareBy(ordering.key, x.entry, y.entry);
-        if (c == 0)
-            c = naturalCompare(x.entry.name, y.entry.name);
-        if (c == 0)
-            c = QString::compare(x.entry.id, y.entry.id);
-        return ordering.descending ? c > 0 : c < 0;
-    });
-    Page page;
-    page.total = qsizetype(records.size());
-    const qsizetype begin = std::min(offset, page.total);
-    const qsizetype end = std::min(begin + limit, page.total);
-    page.items.assign(std::make_move_iterator(records.begin() + begin), std::make_move_iterator(records.begin() + end));
-    page.nextMarker = end < page.total ? markerOf(end) : QString();
-    return page;
+    const Ordering &ordering = request.ordering;
+    std::partial_sort(candidates.begin(), candidates.begin() + end, candidates.end(),
+                      [&ordering](const DriveEntry *x, const DriveEntry *y) {
+                          int c = compareBy(ordering.key, *x, *y);
+                          if (c == 0)
+                              c = naturalCompare(x->name, y->name);
+                          if (c == 0)
+                              c = QString::compare(x->id, y->id);
+                          return ordering.descending ? c > 0 : c < 0;
+                      });
+    std::vector<DriveEntry> entries;
+    entries.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i)
+        entries.push_back(*candidates.at(i));
+    return entries;
+}
+
+QString nextMarkerOf(qsizetype end, qsizetype total)
+{
+    return end < total ? markerOf(end) : QString();
 }
 
 } // namespace localcloud

@@ -4,11 +4,12 @@
 
 #include "models/song.h"
 #include "platform/settings.h"
-#include "utils/common_util.h"
 #include "utils/db/collection_db_operator.h"
+#include "utils/db/db_statement.h"
 #include "utils/db/song_collection_db_operator.h"
 #include "utils/db/song_db_operator.h"
 #include "utils/db_util.h"
+#include "utils/song_sort_key.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,19 +141,18 @@ void benchListing()
         SongCollectionDbOperator::batchInsertSongAndSongCollection({}, memberships);
     }
 
-    const char *const sortNames[] = {"", "1 shuffled", "2 newest first", "3 oldest first", "4 by name (caller sorts)",
-                                     "5 by name (caller sorts)"};
+    QSqlDatabase db = DbUtil::getCurrentDataBase();
+    report("store the pinyin sort keys of 10,000 new songs", timeRuns(1, [&] { SongSortKey::fillMissing(db); }));
+    const char *const sortNames[] = {"", "1 shuffled", "2 newest first", "3 oldest first", "4 by name, keys stored",
+                                     "5 by name, keys stored"};
     for (int sortType = 1; sortType <= 5; ++sortType) {
         const QByteArray label = QByteArray("10,000-song playlist, sort ") + sortNames[sortType];
         report(label.constData(), timeRuns(15, [&] { SongDbOperator::getSongsOfCollectionFromDb(big, QString(), sortType); }));
     }
-    // What the playlist page adds for the name orders: a pinyin key per song, then a sort.
-    report("10,000-song playlist, sort 4 + pinyin sort by the caller", timeRuns(5, [&] {
-               QList<Song> list = SongDbOperator::getSongsOfCollectionFromDb(big, QString(), 4);
-               QList<std::pair<QString, qsizetype>> keys;
-               for (qsizetype i = 0; i < list.size(); ++i)
-                   keys.append({CommonUtil::toPinYin(list.at(i).songName), i});
-               std::sort(keys.begin(), keys.end());
+    // A file from before the keys were kept: its first listing by name computes and stores them.
+    DbStatement::run(db, QStringLiteral("DELETE FROM songSortKey"));
+    report("10,000-song playlist, sort 4 by name, keys not stored", timeRuns(1, [&] {
+               SongDbOperator::getSongsOfCollectionFromDb(big, QString(), 4);
            }));
     report("10,000-song playlist, search \"night\" (half match), sort 2", timeRuns(15, [&] {
                SongDbOperator::getSongsOfCollectionFromDb(big, QStringLiteral("night"), 2);

@@ -3,8 +3,9 @@
 // file by scrolling, the longest UI-thread stall while doing so (a 5 ms timer probe), the
 // longest stall while scrolling back through all rows, and double click → first position report.
 // The first page is split into the listing's reply and the paint of its rows. With
-// `--first-paint` the page is the first thing the process ever paints (cold fonts); without it,
-// a window with the home page's texts and icons has been painted first, as in the program.
+// `--first-paint` the page is the first thing the process ever paints (cold fonts, a new
+// window); without it, the page opens inside a window that has painted the home page's texts and
+// icons first, as in the program.
 // `--first-page-only` stops after the first page.
 #include "cloud_session.h"
 #include "event_wait.h"
@@ -77,15 +78,17 @@ int main(int argc, char **argv)
 
     // In the program the library opens inside a window already on screen: its fonts are loaded.
     const bool firstPaint = QCoreApplication::arguments().contains(QStringLiteral("--first-paint"));
-    QLabel shownBefore(QStringLiteral("音乐库 Lumora"));
-    QLabel iconBefore(Icons::libraryMusic);
-    iconBefore.setFont(Icons::font(18));
+    QWidget window;
+    window.resize(1000, 560);
+    auto *shownBefore = new QLabel(QStringLiteral("音乐库 Lumora"), &window);
+    auto *iconBefore = new QLabel(Icons::libraryMusic, &window);
+    iconBefore->move(0, 40);
+    iconBefore->setFont(Icons::font(18));
     if (!firstPaint) {
-        shownBefore.show();
-        iconBefore.show();
+        window.show();
         // Painted for real before the clock starts, however slowly the machine answers.
-        QTest::qWaitForWindowExposed(&shownBefore);
-        QTest::qWaitForWindowExposed(&iconBefore);
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
         QTest::qWait(200);
     }
 
@@ -94,7 +97,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = threadCpuMs();
-    AllSongPage page;
+    AllSongPage page({}, firstPaint ? nullptr : &window);
     const qint64 built = clock.elapsed();
     const double builtCpu = threadCpuMs() - cpuBefore;
     page.resize(1000, 560);

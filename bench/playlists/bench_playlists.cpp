@@ -1,8 +1,9 @@
 // bench_playlists: the home window signed in against an in-process lumora-localcloud, with
 // 10,000 songs of half Chinese, half Latin names. Prints the time and the longest UI-thread stall
 // (a 5 ms timer probe) of: adding the 10,000 songs selected on a library page to a playlist;
-// opening the 10,000-song playlist page sorted by pinyin (first time and again) and by date,
-// until its rows show; and showing the grid of 200 playlists.
+// storing their pinyin sort keys in the background; opening the 10,000-song playlist page sorted
+// by pinyin (keys not stored yet, as in a file from before they were kept, and keys stored) and by
+// date, until its rows are painted; and showing the grid of 200 playlists.
 #include "cloud_session.h"
 #include "event_wait.h"
 #include "stall_probe.h"
@@ -14,6 +15,7 @@
 #include "framework/ui/navigator.h"
 #include "models/song_collection.h"
 #include "pages/allSong/all_song_controller.h"
+#include "pages/allSong/all_song_list_view.h"
 #include "pages/home/home_controller.h"
 #include "pages/home/home_page.h"
 #include "pages/index/index_page.h"
@@ -23,6 +25,7 @@
 #include "platform/settings.h"
 #include "service/play_service.h"
 #include "utils/db/collection_db_operator.h"
+#include "utils/db/db_statement.h"
 #include "utils/db/song_collection_db_operator.h"
 #include "utils/db_util.h"
 
@@ -30,6 +33,7 @@
 #include <QListView>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <clocale>
 #include <cstdio>
@@ -113,11 +117,12 @@ Figure openPlaylist(HomeController *home, HomePage *page, qint64 id, qint64 sort
     home->openCollection(id);
     const qint64 built = clock.elapsed();
     auto *shown = qobject_cast<SongListPage *>(page->nestedNavigator()->currentPage());
-    waitFor([&] { return shown && !shown->controller()->isLoading() && !shown->controller()->songsOfCollection().isEmpty(); });
-    const qint64 listed = clock.elapsed();
-    QCoreApplication::processEvents();
-    const qint64 stall = probe.stop();
-    return {clock.elapsed(), stall, built, listed, probe.worstCpuMs()};
+    qint64 listed = -1;
+    QObject::connect(shown->controller(), &SongListController::listChanged, shown, [&] { listed = clock.elapsed(); });
+    waitForPaint(shown->listView()->viewport(),
+                 [&] { return !shown->controller()->isLoading() && !shown->controller()->songsOfCollection().isEmpty(); });
+    const qint64 painted = clock.elapsed();
+    return {painted, probe.stop(), built, listed, probe.worstCpuMs()};
 }
 } // namespace
 
@@ -151,7 +156,15 @@ int main(int argc, char **argv)
     const Figure added = batchAdd(collections, songs, QStringLiteral("big"));
     const Figure again = batchAdd(collections, songs, QStringLiteral("big again"));
     const qint64 big = *CollectionDbOperator::getCollectionListFromDb().constFirst().id;
+    // The new songs' keys are being stored in the background since the first batch.
+    QElapsedTimer keying;
+    keying.start();
+    QThreadPool::globalInstance()->waitForDone();
+    const qint64 keysStored = keying.elapsed();
 
+    QSqlDatabase db = DbUtil::getCurrentDataBase();
+    DbStatement::run(db, QStringLiteral("DELETE FROM songSortKey"));
+    const Figure pinyinUnkeyed = openPlaylist(homeController, homePage, big, 4); // stores them again
     const Figure pinyinFirst = openPlaylist(homeController, homePage, big, 4);
     const Figure pinyinAgain = openPlaylist(homeController, homePage, big, 5);
     const Figure byDate = openPlaylist(homeController, homePage, big, 2);
@@ -180,13 +193,15 @@ int main(int argc, char **argv)
     std::printf("batch-add the same 10,000 songs to a second playlist: %lld ms (longest stall %lld ms, %.1f ms of UI-thread "
                 "CPU)\n",
                 again.ms, again.stall, again.cpu);
+    std::printf("their sort keys stored in the background, done %lld ms after the second batch\n", keysStored);
     const auto printOpening = [](const char *what, const Figure &figure) {
-        std::printf("%s: %lld ms to rows shown (page built at %lld ms, rows listed at %lld ms; longest stall %lld ms, "
-                    "%.1f ms of UI-thread CPU)\n",
+        std::printf("%s: %lld ms to rows painted (page built at %lld ms, rows listed at %lld ms; longest stall %lld "
+                    "ms, %.1f ms of UI-thread CPU)\n",
                     what, figure.ms, figure.built, figure.listed, figure.stall, figure.cpu);
     };
-    printOpening("open the 10,000-song playlist by pinyin A-Z, keys computed", pinyinFirst);
-    printOpening("open it again by pinyin Z-A, keys kept", pinyinAgain);
+    printOpening("open the 10,000-song playlist by pinyin A-Z, keys not stored (computed and stored)", pinyinUnkeyed);
+    printOpening("open it by pinyin A-Z, keys stored", pinyinFirst);
+    printOpening("open it by pinyin Z-A, keys stored", pinyinAgain);
     printOpening("open it by date (newest first)", byDate);
     std::printf("grid of %d playlists reloaded and shown: %lld ms (longest stall %lld ms, %.1f ms of UI-thread CPU)\n",
                 index ? index->grid()->model()->rowCount() : -1, grid.ms, grid.stall, grid.cpu);

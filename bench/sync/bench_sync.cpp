@@ -7,6 +7,7 @@
 #include "event_wait.h"
 #include "stall_probe.h"
 
+#include "components/collection_operate_components.h"
 #include "framework/registry.h"
 #include "pages/sync/sync_binding.h"
 #include "pages/sync/sync_controller.h"
@@ -75,6 +76,7 @@ struct Run
 {
     qint64 ms;
     qint64 stall;
+    double cpuMs; // the most CPU time between two ticks: the stall's own work, not the machine's
 };
 
 Run press(QPushButton *button, const framework::Observable<bool> &busy)
@@ -85,7 +87,8 @@ Run press(QPushButton *button, const framework::Observable<bool> &busy)
     clock.start();
     QTest::mouseClick(button, Qt::LeftButton);
     waitFor([&] { return !busy(); }, 600000);
-    return {clock.elapsed(), probe.stop()};
+    const qint64 ms = clock.elapsed();
+    return {ms, probe.stop(), probe.worstCpuMs()};
 }
 } // namespace
 
@@ -102,6 +105,9 @@ int main(int argc, char **argv)
         return 1;
     fillDatabase();
     const qint64 bytes = QFileInfo(DbUtil::getDbFilePath()).size();
+    // The home page's playlist list, which a pull reloads, as in the program.
+    auto *collections = framework::registry().put(new CollectionOperateComponents);
+    collections->getCollectionList();
     syncBinding();
     SyncPage page;
     page.resize(800, 600);
@@ -119,13 +125,15 @@ int main(int argc, char **argv)
     const qint64 compressed = QFileInfo(DbUtil::getDbFileFolder() + QStringLiteral("/UserDataOfLumora.data")).size();
     const Run pull = press(page.pullButton(), page.controller()->isPulling);
     const qint64 afterPull = peakResidentKiB();
+    if (collections->collectionList().size() != Playlists)
+        return 1;
 
     std::printf("database: %.1f MB (%d songs, %d playlists x %d), compressed %.1f MB\n", bytes / 1e6, Songs,
                 Playlists, SongsPerPlaylist, compressed / 1e6);
     std::printf("idle: longest UI-thread stall %lld ms over 3 s\n", idleStall);
-    std::printf("push: %lld ms, longest UI-thread stall %lld ms, peak RSS %lld -> %lld MiB\n", push.ms, push.stall,
-                before / 1024, afterPush / 1024);
-    std::printf("pull: %lld ms, longest UI-thread stall %lld ms, peak RSS %lld MiB\n", pull.ms, pull.stall,
-                afterPull / 1024);
+    std::printf("push: %lld ms, longest UI-thread stall %lld ms (most CPU between ticks %.1f ms), peak RSS %lld -> %lld MiB\n",
+                push.ms, push.stall, push.cpuMs, before / 1024, afterPush / 1024);
+    std::printf("pull: %lld ms, longest UI-thread stall %lld ms (most CPU between ticks %.1f ms), peak RSS %lld MiB\n",
+                pull.ms, pull.stall, pull.cpuMs, afterPull / 1024);
     return 0;
 }

@@ -5,7 +5,9 @@
 #include "framework/ui/navigator.h"
 #include "framework/ui/theme_manager.h"
 #include "platform/settings.h"
+#include "platform/settings_store.h"
 #include "utils/common_util.h"
+#include "utils/toast_util.h"
 
 #include <QApplication>
 #include <QFont>
@@ -15,6 +17,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <utility>
 
 namespace {
 // Qt's own texts (context menus, standard buttons and dialogs) in Chinese, like the program's.
@@ -68,6 +72,12 @@ MainWindow *createApp()
 
     auto *window = new MainWindow;
     window->setWindowTitle(QString::fromUtf8(applicationTitle()));
+    // A settings save that fails (a full disk, a folder that cannot be written) is told once a
+    // run; the file keeps its last whole save and later saves keep trying.
+    QObject::connect(&storage(), &SettingsStore::saveFailed, window, [told = false](const QString &error) mutable {
+        if (!std::exchange(told, true))
+            ToastUtil::showErrorMessage(QStringLiteral("设置保存失败：") + error);
+    });
     window->navigator()->push(QStringLiteral("/splash"));
     return window;
 }

@@ -84,11 +84,9 @@ QString addBatch(const QString &path, const QList<Song> &selected, const QList<q
             }
         }
         SongCollectionDbOperator::batchInsertSongAndSongCollection(db, newSongs, memberships);
-        // The new songs' sort keys are ready before their playlist is first sorted by name.
-        QStringList names;
-        for (const Song &song : std::as_const(newSongs))
-            names.append(song.songName);
-        QThreadPool::globalInstance()->start([names] { SongSortKey::warm(names); }, -1);
+        // The new songs' sort keys are stored after the batch, in the background.
+        if (!newSongs.isEmpty())
+            SongSortKey::fillMissingInBackground(path);
         return {};
     } catch (const DbError &error) {
         return error.message();

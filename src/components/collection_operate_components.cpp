@@ -5,14 +5,37 @@
 #include "platform/download_cache.h"
 #include "platform/logger.h"
 #include "utils/db/collection_db_operator.h"
-#include "utils/db/db_statement.h"
 #include "utils/db_util.h"
 #include "utils/play_util.h"
 #include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace {
 const Logger s_log("CollectionOperateComponents");
+
+// The playlists of the file at `path`, read on a worker; the file's tables and indexes are
+// brought up to date first so the UI thread's later open finds nothing to do.
+struct PlaylistRows
+{
+    QList<Collection> list;
+    QHash<qint64, QString> firstSongs;
+    QString error;
+};
+
+PlaylistRows readPlaylists(const QString &path)
+{
+    try {
+        DbUtil::WorkerConnection connection(path);
+        DbUtil::prepare(connection.db());
+        return {CollectionDbOperator::getCollectionListFromDb(connection.db()),
+                CollectionDbOperator::getFirstSongIdOfEveryCollection(connection.db()), {}};
+    } catch (const DbError &error) {
+        return {{}, {}, error.message()};
+    }
+}
 
 void judgeFavourite()
 {
@@ -47,39 +70,60 @@ QString CollectionOperateComponents::coverOf(const QString &songId)
     return player->imgCacheManager()->getFileFromCache(songId).value_or(QString());
 }
 
-// The pinyin keys of every stored song are computed once, in the background, when the library is
-// first listed, so a playlist sorted by name later only looks its keys up.
-void CollectionOperateComponents::warmSortKeys()
+// The pinyin keys of stored songs that have none yet (a file from before the keys were kept, songs
+// added one at a time) are stored in the background when the library is first listed in a run, so
+// a playlist sorted by name later reads its keys.
+void CollectionOperateComponents::fillSortKeys()
 {
     const QString path = DbUtil::getDbFilePath();
-    if (path == m_warmedFile)
+    if (path == m_keyedFile)
         return;
-    m_warmedFile = path;
-    QThreadPool::globalInstance()->start([path] {
-        try {
-            DbUtil::WorkerConnection connection(path);
-            const QList<DbRow> rows = DbStatement::rows(connection.db(), QStringLiteral("SELECT songName FROM song"));
-            SongSortKey::warm(DbStatement::textColumn(rows, "songName"));
-        } catch (const DbError &error) {
-            s_log.fine(QStringLiteral("排序键未预先计算：") + error.message());
-        }
-    }, -1);
+    m_keyedFile = path;
+    SongSortKey::fillMissingInBackground(path);
 }
 
 void CollectionOperateComponents::getCollectionList()
 {
-    QList<Collection> list;
     try {
-        list = CollectionDbOperator::getCollectionListFromDb();
-        warmSortKeys();
+        QList<Collection> list = CollectionDbOperator::getCollectionListFromDb();
+        fillSortKeys();
         // One query for every cover, not one per playlist.
-        const QHash<qint64, QString> firstSongs = CollectionDbOperator::getFirstSongIdOfEveryCollection();
-        for (Collection &collection : list)
-            collection.coverFilePath = coverOf(firstSongs.value(collection.id.value_or(0)));
+        showCollections(std::move(list), CollectionDbOperator::getFirstSongIdOfEveryCollection());
     } catch (const DbError &error) {
         s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
-        list.clear();
+        setCollectionList({});
     }
+}
+
+QCoro::Task<> CollectionOperateComponents::loadCollectionList()
+{
+    const QPointer<CollectionOperateComponents> self(this);
+    QString path;
+    try {
+        path = DbUtil::getDbFilePath();
+    } catch (const DbError &error) {
+        s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
+        setCollectionList({});
+        co_return;
+    }
+    QFuture<PlaylistRows> reading = QtConcurrent::run([path] { return readPlaylists(path); });
+    PlaylistRows rows = co_await reading;
+    if (!self)
+        co_return;
+    if (!rows.error.isEmpty()) {
+        s_log.severe(QStringLiteral("调用者发现异常：") + rows.error);
+        ToastUtil::showErrorMessage(rows.error);
+        setCollectionList({});
+        co_return;
+    }
+    fillSortKeys();
+    showCollections(std::move(rows.list), rows.firstSongs);
+}
+
+void CollectionOperateComponents::showCollections(QList<Collection> list, const QHash<qint64, QString> &firstSongs)
+{
+    for (Collection &collection : list)
+        collection.coverFilePath = coverOf(firstSongs.value(collection.id.value_or(0)));
     setCollectionList(std::move(list));
 }
 

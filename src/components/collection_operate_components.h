@@ -34,6 +34,9 @@ public:
     // Reloads every playlist with its song count and the cached cover of its newest song.
     // A database failure is logged and leaves the list empty.
     void getCollectionList();
+    // The same with the file opened, upgraded and read on the thread pool, for a library file
+    // just replaced (a pull) that may be large; a failure is logged and shown.
+    QCoro::Task<> loadCollectionList();
     // The create-playlist dialog; `submit` gets the typed name and says whether to close.
     static void showCreateDialog(QWidget *parent, std::function<bool(const QString &)> submit);
 
@@ -95,7 +98,9 @@ Q_SIGNALS:
 private:
     // The cached cover of the song, empty when there is none.
     static QString coverOf(const QString &songId);
-    void warmSortKeys();
+    void fillSortKeys();
+    // Shows `list` with the cached cover of each playlist's newest song.
+    void showCollections(QList<Collection> list, const QHash<qint64, QString> &firstSongs);
     void applySongRelation(const QString &songId, const QList<qint64> &collectionIds);
     // Removes the song from the playlist page that shows `collectionId`, if one shows.
     static void removeFromShownPlaylist(qint64 collectionId, const QString &songId);
@@ -109,6 +114,6 @@ private:
     QString m_relationSongId;
     // Membership loads run one after the other, so their answers arrive in the order asked.
     QThreadPool m_relationLoads;
-    // The library file whose sort keys were computed.
-    QString m_warmedFile;
+    // The library file whose missing sort keys were last filled.
+    QString m_keyedFile;
 };

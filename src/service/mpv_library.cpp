@@ -44,7 +44,7 @@ Opened open()
         && resolve(library, "mpv_wait_event", &api.waitEvent)
         && resolve(library, "mpv_command_async", &api.commandAsync)
         && resolve(library, "mpv_set_property_async", &api.setPropertyAsync)
-        && resolve(library, "mpv_get_property", &api.getProperty)
+        && resolve(library, "mpv_get_property_async", &api.getPropertyAsync)
         && resolve(library, "mpv_error_string", &api.errorString);
     if (!complete)
         opened.error = QString::fromLocal8Bit(dlerror());

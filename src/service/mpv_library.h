@@ -17,7 +17,7 @@ struct MpvApi
     decltype(&mpv_wait_event) waitEvent;
     decltype(&mpv_command_async) commandAsync;
     decltype(&mpv_set_property_async) setPropertyAsync;
-    decltype(&mpv_get_property) getProperty;
+    decltype(&mpv_get_property_async) getPropertyAsync;
     decltype(&mpv_error_string) errorString;
 };
 

@@ -26,6 +26,8 @@ constexpr qint64 SeekToleranceMs = 300;
 constexpr int MaxSeekAttempts = 5;
 // An end this far or more before the duration is a media cut short, not the song's end.
 constexpr qint64 EarlyEndMarginMs = 2000;
+// A read's reply carries the open serial it was asked under, above the read's purpose.
+constexpr int ReadPurposeBits = 2;
 
 qint64 toMs(double seconds)
 {
@@ -181,6 +183,9 @@ void PlayService::handleEvent(const mpv_event &event)
     case MPV_EVENT_COMMAND_REPLY:
         handleOpenReply(event);
         break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        handleReadReply(event);
+        break;
     case MPV_EVENT_START_FILE:
         m_startedEntryId = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
         break;
@@ -188,15 +193,17 @@ void PlayService::handleEvent(const mpv_event &event)
         if (!isCurrentEntry(m_startedEntryId))
             break;
         // Read at once: an item as long as the one before would not show up as a change.
-        if (const std::optional<double> seconds = readDouble("duration"))
-            setDuration(toMs(*seconds));
+        read(Read::Duration);
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         if (isCurrentEntry(m_startedEntryId)) {
             m_loading = false;
             m_restarted = true;
             updateBuffering();
-            followSeek();
+            if (m_seekAttempts == 0)
+                issueSeek();
+            else if (m_seekTargetMs)
+                read(Read::SeekLanding);
         }
         break;
     case MPV_EVENT_END_FILE: {
@@ -248,12 +255,10 @@ void PlayService::handleProperty(const mpv_event_property &property)
             issueSeek();
     } else if (std::strcmp(property.name, "eof-reached") == 0) {
         const bool reached = flag();
-        if (reached && !m_eofReached) {
-            // The last position change before the end is not always published; take the final one.
-            if (const std::optional<double> seconds = readDouble("time-pos"))
-                setPosition(toMs(*seconds));
-            reachEnd();
-        }
+        // The last position change before the end is not always published: the end is reported
+        // once the final one has been read.
+        if (reached && !m_eofReached)
+            read(Read::FinalPosition);
         m_eofReached = reached;
     }
 }
@@ -276,6 +281,37 @@ void PlayService::handleOpenReply(const mpv_event &event)
     for (int i = 0; i < map->num; ++i) {
         if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
             m_entryId = map->values[i].u.int64;
+    }
+}
+
+void PlayService::handleReadReply(const mpv_event &event)
+{
+    // A reply for an item since replaced or stopped is of no use.
+    if (event.reply_userdata >> ReadPurposeBits != m_openSerial || !isCurrentEntry(m_startedEntryId))
+        return;
+    const auto &property = *static_cast<const mpv_event_property *>(event.data);
+    const bool known = event.error >= 0 && property.format != MPV_FORMAT_NONE;
+    const double number = known && property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data) : 0;
+    switch (Read(event.reply_userdata & ((1 << ReadPurposeBits) - 1))) {
+    case Read::Duration:
+        if (known)
+            setDuration(toMs(number));
+        break;
+    case Read::FinalPosition:
+        if (!m_eofReached)
+            break; // moved away from the end meanwhile
+        if (known)
+            setPosition(toMs(number));
+        reachEnd();
+        break;
+    case Read::Seekable:
+        m_seekableAsked = false;
+        if (known && *static_cast<const int *>(property.data) != 0 && m_seekTargetMs && m_restarted)
+            sendSeek();
+        break;
+    case Read::SeekLanding:
+        followSeek(toMs(number));
+        break;
     }
 }
 
@@ -320,6 +356,7 @@ void PlayService::open(const QString &urlOrFile, bool play)
     m_durationReported = false;
     m_restarted = false;
     m_seekTargetMs.reset();
+    m_seekableAsked = false;
     m_durationMs = 0;
     setPosition(0);
     setBuffered(0);
@@ -368,30 +405,31 @@ void PlayService::issueSeek()
 {
     // mpv drops or undoes a seek asked while the item is still opening (the first playback start
     // goes back to the beginning), so a seek waits for that start and for a seekable item.
-    if (!m_seekTargetMs || !m_restarted || !readFlag("seekable").value_or(false))
+    if (!m_seekTargetMs || !m_restarted || m_seekableAsked)
         return;
+    m_seekableAsked = true;
+    read(Read::Seekable);
+}
+
+void PlayService::sendSeek()
+{
     ++m_seekAttempts;
     m_seekClock.start();
     const QByteArray seconds = QByteArray::number(static_cast<double>(*m_seekTargetMs) / 1000.0, 'f', 3);
     command({"seek", seconds.constData(), "absolute+exact"});
 }
 
-void PlayService::followSeek()
+void PlayService::followSeek(qint64 atMs)
 {
     if (!m_seekTargetMs)
         return;
-    if (m_seekAttempts == 0) {
-        issueSeek();
-        return;
-    }
     // Each finished seek restarts playback: one that did not land where asked is asked again.
     const qint64 target = m_durationReported ? std::min(*m_seekTargetMs, m_durationMs) : *m_seekTargetMs;
-    const qint64 at = toMs(readDouble("time-pos").value_or(0));
     const qint64 playedSince = m_playing ? m_seekClock.elapsed() : 0;
-    if (at >= target - SeekToleranceMs && at <= target + SeekToleranceMs + playedSince) {
+    if (atMs >= target - SeekToleranceMs && atMs <= target + SeekToleranceMs + playedSince) {
         m_seekTargetMs.reset();
     } else if (m_seekAttempts >= MaxSeekAttempts) {
-        s_log.warning(QStringLiteral("seek to %1 ms did not land (at %2 ms)").arg(target).arg(at));
+        s_log.warning(QStringLiteral("seek to %1 ms did not land (at %2 ms)").arg(target).arg(atMs));
         m_seekTargetMs.reset();
     } else {
         issueSeek();
@@ -423,20 +461,13 @@ void PlayService::setFlag(const char *name, bool value)
     m_api->setPropertyAsync(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
 }
 
-std::optional<bool> PlayService::readFlag(const char *name) const
+void PlayService::read(Read purpose)
 {
-    int value = 0;
-    if (m_api->getProperty(m_mpv, name, MPV_FORMAT_FLAG, &value) < 0)
-        return std::nullopt;
-    return value != 0;
-}
-
-std::optional<double> PlayService::readDouble(const char *name) const
-{
-    double value = 0;
-    if (m_api->getProperty(m_mpv, name, MPV_FORMAT_DOUBLE, &value) < 0)
-        return std::nullopt;
-    return value;
+    const bool flag = purpose == Read::Seekable;
+    const char *name = purpose == Read::Duration ? "duration" : flag ? "seekable" : "time-pos";
+    const quint64 replyId = (m_openSerial << ReadPurposeBits) | quint64(purpose);
+    if (const int rc = m_api->getPropertyAsync(m_mpv, replyId, name, flag ? MPV_FORMAT_FLAG : MPV_FORMAT_DOUBLE); rc < 0)
+        s_log.warning(QStringLiteral("mpv read %1: %2").arg(QLatin1String(name), QString::fromUtf8(m_api->errorString(rc))));
 }
 
 void PlayService::setDuration(qint64 ms)

@@ -86,6 +86,7 @@ private:
     void handleEvent(const mpv_event &event);
     void handleProperty(const mpv_event_property &property);
     void handleOpenReply(const mpv_event &event);
+    void handleReadReply(const mpv_event &event);
     bool isCurrentEntry(qint64 entryId) const;
     void failLoad(const QString &reason);
     void reachEnd();
@@ -98,10 +99,13 @@ private:
     void adopt(mpv_handle *mpv);
     void command(std::initializer_list<const char *> args, quint64 replyId = 0);
     void setFlag(const char *name, bool value);
-    std::optional<bool> readFlag(const char *name) const;
-    std::optional<double> readDouble(const char *name) const;
+    // Properties are read with replies, never by waiting for mpv's core (it may be busy closing
+    // a stream); each read says what its value is for.
+    enum class Read : quint64 { Duration, FinalPosition, Seekable, SeekLanding };
+    void read(Read purpose);
     void issueSeek();
-    void followSeek();
+    void sendSeek();
+    void followSeek(qint64 atMs);
 
     void setDuration(qint64 ms);
     void setPosition(qint64 ms);
@@ -126,6 +130,7 @@ private:
     // The last seek asked for, until a playback restart shows it landed.
     std::optional<qint64> m_seekTargetMs;
     int m_seekAttempts = 0;
+    bool m_seekableAsked = false;
     QElapsedTimer m_seekClock;
     bool m_eofReached = false;
     qint64 m_durationMs = 0;

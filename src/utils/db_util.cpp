@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "utils/db/db_statement.h"
+#include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
 
 #include <QDir>
@@ -21,11 +22,13 @@ const char *const s_createStatements[] = {
 };
 const char *const s_upgradeFrom1 = "ALTER TABLE collection ADD COLUMN isFavorite INTEGER DEFAULT 0";
 // Not part of the schema: lookups by song and by playlist that would otherwise scan or build a
-// temporary index on every query. Older programs read the file unchanged.
+// temporary index on every query, and the songs' stored name keys (SongSortKey). Older programs
+// read the file unchanged.
 const char *const s_indexStatements[] = {
     "CREATE INDEX IF NOT EXISTS song_songId ON song (songId)",
     "CREATE INDEX IF NOT EXISTS songCollection_collectionId ON songCollection (collectionId)",
     "CREATE INDEX IF NOT EXISTS songCollection_songId ON songCollection (songId)",
+    SongSortKey::createStatement,
 };
 
 QString storedDriveId()
@@ -86,15 +89,21 @@ void DbUtil::init()
     if (!db.open())
         throw DbError(QStringLiteral("无法打开音乐库 %1：%2").arg(path, db.lastError().text()));
     try {
-        prepareSchema(db);
+        prepare(db);
     } catch (const DbError &) {
         db.close();
         throw;
     }
+}
+
+void DbUtil::prepare(QSqlDatabase &db)
+{
+    prepareSchema(db);
     addIndexes(db);
 }
 
-// Only speed depends on the indexes, so a file that cannot take them (read-only) still opens.
+// Only speed depends on the indexes and the key table, so a file that cannot take them (read-only)
+// still opens.
 void DbUtil::addIndexes(QSqlDatabase &db)
 {
     try {

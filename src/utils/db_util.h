@@ -31,6 +31,9 @@ public:
     static QString getDbFileFolder();
     // Opens the current drive's file (creating or upgrading it) as the connection of the process.
     static void init();
+    // Creates or upgrades the tables of an open file and adds the lookup indexes; init() does the
+    // same for the process's connection. A worker does it first where the file is big.
+    static void prepare(QSqlDatabase &db);
     // The open connection; opens it first when there is none.
     static QSqlDatabase getCurrentDataBase();
     // Closes the connection, if any, so the next operation reopens the file from disk.

@@ -215,7 +215,9 @@ QCoro::Task<> PlayUtil::play(Song song)
     // What the load and the song before it freed (media buffers, replies, pictures) goes back to
     // the system, so that a day of songs does not leave the heap ever larger.
     MemoryTrim::trimSoon();
-    if (loadFailed() || m_heldLoad == load || m_pausedLoad == load)
+    // A held load stays paused, and so does one paused meanwhile, unless play was pressed since.
+    const bool keepPaused = (m_heldLoad == load || m_pausedLoad == load) && !isPlaying();
+    if (loadFailed() || keepPaused)
         co_return;
     isPlaying.set(true);
     if (m_player)

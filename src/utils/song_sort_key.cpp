@@ -1,55 +1,110 @@
 #include "utils/song_sort_key.h"
 
+#include "models/db_row.h"
 #include "models/song.h"
+#include "platform/logger.h"
 #include "utils/common_util.h"
+#include "utils/db/db_statement.h"
 
-#include <QHash>
-#include <QReadWriteLock>
+#include <QMutex>
+#include <QThreadPool>
 
 #include <algorithm>
 
 namespace {
-QReadWriteLock s_lock;
-QHash<QString, QString> s_keys;
+const Logger s_log("SongSortKey");
+
+// One fill at a time: a second one would compute the same keys again.
+QMutex s_filling;
+
+QVariant storedKey(const DbRow &row)
+{
+    return row.value(QLatin1String("sortKey"));
+}
 } // namespace
 
-QString SongSortKey::of(const QString &songName)
+const char *const SongSortKey::createStatement =
+    "CREATE TABLE IF NOT EXISTS songSortKey ( id integer NOT NULL PRIMARY KEY, sortKey text )";
+
+bool SongSortKey::hasTable(QSqlDatabase &db)
 {
-    {
-        QReadLocker reading(&s_lock);
-        const auto found = s_keys.constFind(songName);
-        if (found != s_keys.constEnd())
-            return *found;
-    }
-    const QString key = CommonUtil::toPinYin(songName);
-    QWriteLocker writing(&s_lock);
-    s_keys.insert(songName, key);
-    return key;
+    return !DbStatement::rows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = "
+                                                 "'songSortKey'"))
+                .isEmpty();
 }
 
-void SongSortKey::warm(const QStringList &songNames)
+QString SongSortKey::joinClause()
 {
-    for (const QString &name : songNames)
-        of(name);
+    return QStringLiteral(" LEFT JOIN songSortKey ON songSortKey.id = song.id ");
 }
 
-void SongSortKey::sortByName(QList<Song> &songs, bool descending)
+QString SongSortKey::keyColumn()
+{
+    return QStringLiteral("songSortKey.sortKey");
+}
+
+void SongSortKey::fillMissing(QSqlDatabase &db)
+{
+    QMutexLocker locker(&s_filling);
+    if (!hasTable(db))
+        return;
+    const QList<DbRow> rows = DbStatement::rows(
+        db, QStringLiteral("SELECT song.id, song.songName FROM song") + joinClause()
+                + QStringLiteral("WHERE songSortKey.id IS NULL"));
+    QList<QVariantList> keys;
+    keys.reserve(rows.size());
+    for (const DbRow &row : rows)
+        keys.append({row.value(QLatin1String("id")),
+                     CommonUtil::toPinYin(row.value(QLatin1String("songName")).toString())});
+    // Computed first, written in one short transaction: readers wait for the file only while it is written.
+    DbTransaction transaction(db);
+    DbStatement::run(db, QStringLiteral("DELETE FROM songSortKey WHERE id NOT IN (SELECT id FROM song)"));
+    RepeatedStatement store(db, QStringLiteral("INSERT OR REPLACE INTO songSortKey (id, sortKey) VALUES (?, ?)"));
+    for (const QVariantList &key : std::as_const(keys))
+        store.exec(key);
+    transaction.commit();
+}
+
+void SongSortKey::fillMissingInBackground(const QString &path)
+{
+    QThreadPool::globalInstance()->start([path] {
+        try {
+            DbUtil::WorkerConnection connection(path);
+            fillMissing(connection.db());
+        } catch (const DbError &error) {
+            s_log.fine(QStringLiteral("歌曲排序键未存入：") + error.message());
+        }
+    }, -1);
+}
+
+bool SongSortKey::allStored(const QList<DbRow> &rows)
+{
+    return std::ranges::none_of(rows, [](const DbRow &row) { return storedKey(row).isNull(); });
+}
+
+QList<Song> SongSortKey::sortedByName(const QList<DbRow> &rows, bool descending)
 {
     struct Keyed
     {
-        QString key;
+        QByteArray key; // UTF-8, whose byte order is code point order, as in the engine's ORDER BY
         qsizetype at;
     };
     QList<Keyed> keyed;
-    keyed.reserve(songs.size());
-    for (qsizetype i = 0; i < songs.size(); ++i)
-        keyed.append({of(songs.at(i).songName), i});
+    keyed.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariant stored = storedKey(rows.at(i));
+        const QString key = stored.isNull()
+                                ? CommonUtil::toPinYin(rows.at(i).value(QLatin1String("songName")).toString())
+                                : stored.toString();
+        keyed.append({key.toUtf8(), i});
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed &a, const Keyed &b) {
         return descending ? b.key < a.key : a.key < b.key;
     });
-    QList<Song> sorted;
-    sorted.reserve(songs.size());
+    // The rows are put in order, not the songs made from them: a row is a shared handle, cheap to copy.
+    QList<DbRow> ordered;
+    ordered.reserve(rows.size());
     for (const Keyed &k : std::as_const(keyed))
-        sorted.append(std::move(songs[k.at]));
-    songs = std::move(sorted);
+        ordered.append(rows.at(k.at));
+    return DbStatement::records(ordered, &Song::fromRow);
 }

@@ -1,20 +1,35 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
 
+class DbRow;
 struct Song;
 
-// The name sort of playlist pages: each name's pinyin key (CommonUtil::toPinYin) is computed
-// once and kept for the run, so sorting the same playlist again costs a lookup per song.
-// Safe to call from worker threads.
-class SongSortKey
-{
-public:
-    static QString of(const QString &songName);
-    // Computes and keeps the keys of names not seen yet (called off the UI thread).
-    static void warm(const QStringList &songNames);
-    // Stable sort by key, ascending or descending (plain character code order).
-    static void sortByName(QList<Song> &songs, bool descending);
-};
+// The name order of playlist pages. A song's key is CommonUtil::toPinYin of its name, kept in the
+// table "songSortKey" (song row id → key) so the pinyin of a name is computed once per song, not
+// per listing. The table is not part of the schema: older programs read and write the file
+// unchanged; their songs have no key until the next fill, and keys of songs they delete are
+// dropped then. Safe to call from worker threads.
+namespace SongSortKey {
+// The table's statement, run with the file's other speed-only additions.
+extern const char *const createStatement;
+// Whether the file holds the table (a read-only file may not: its keys are computed per listing).
+bool hasTable(QSqlDatabase &db);
+// The join and the stored key column ("sortKey", NULL when none) a listing adds to a query of song rows.
+QString joinClause();
+QString keyColumn();
+// Computes and stores the keys of the songs that have none and drops those of deleted songs.
+// One fill runs at a time; a second caller waits for it and then finds the keys stored.
+// Throws DbError.
+void fillMissing(QSqlDatabase &db);
+// fillMissing() on a worker thread and its own connection to the file at `path`.
+void fillMissingInBackground(const QString &path);
+// Whether every row holds its stored key.
+bool allStored(const QList<DbRow> &rows);
+// The songs made from `rows` in key order, ascending or descending; equal keys keep the rows'
+// order: the order of a listing whose keys are not all stored (a file that cannot take them). A row
+// without a stored key has its key computed. Keys compare by code point, as stored keys do.
+QList<Song> sortedByName(const QList<DbRow> &rows, bool descending);
+} // namespace SongSortKey

@@ -162,6 +162,49 @@ private Q_SLOTS:
         QCOMPARE(listed(id, search, sortType), expected);
     }
 
+    // A song's name key is its pinyin when the name begins with a Chinese character; keys compare
+    // by character code and equal keys keep the order the songs were added. The listing stores the
+    // keys a file lacks (a file from before they were kept); a file that refuses them, or has no
+    // key table, still lists in the same order.
+    void namesSortByTheirKeys_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<int>("keysStored");
+        QTest::newRow("keys stored by the listing") << QStringList{} << 6;
+        QTest::newRow("keys refused") << QStringList{QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON songSortKey BEGIN SELECT RAISE(ABORT, 'refused'); END")} << 0;
+        QTest::newRow("no key table") << QStringList{QStringLiteral("DROP TABLE songSortKey")} << -1;
+    }
+
+    void namesSortByTheirKeys()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(int, keysStored);
+        const qint64 id = newPlaylist(QStringLiteral("P"));
+        const QStringList added{QStringLiteral("Beta.mp3"), QStringLiteral("中文.mp3"), QStringLiteral("Alpha.mp3"),
+                                QStringLiteral("阿.mp3"), QStringLiteral("beta.flac"), QStringLiteral("twin")};
+        for (const QString &songId : added) {
+            const QString name = songId == QStringLiteral("twin") ? QStringLiteral("Alpha.mp3") : songId;
+            SongDbOperator::insert(song(songId, name).toRowValues());
+            SongCollectionDbOperator::insertSongRelationCollectionFromDb(songId, id);
+        }
+        DbFixture::exec(DbUtil::getDbFilePath(), statements);
+
+        const QString alpha = QStringLiteral("Alpha.mp3");
+        QCOMPARE(listed(id, QString(), 4), (QStringList{QStringLiteral("阿.mp3"), alpha, alpha, QStringLiteral("Beta.mp3"),
+                                                        QStringLiteral("中文.mp3"), QStringLiteral("beta.flac")}));
+        QCOMPARE(listed(id, QString(), 5), (QStringList{QStringLiteral("beta.flac"), QStringLiteral("中文.mp3"),
+                                                        QStringLiteral("Beta.mp3"), alpha, alpha,
+                                                        QStringLiteral("阿.mp3")}));
+        const QList<Song> listedSongs = SongDbOperator::getSongsOfCollectionFromDb(id, QString(), 5);
+        QCOMPARE(listedSongs.at(3).songId, QStringLiteral("Alpha.mp3")); // the first added of the twins
+        QCOMPARE(listed(id, QStringLiteral("a.mp"), 4), (QStringList{alpha, alpha, QStringLiteral("Beta.mp3")}));
+        if (keysStored >= 0) {
+            const QString stored = QStringLiteral("SELECT count(*) FROM songSortKey JOIN song USING (id)");
+            QCOMPARE(DbFixture::column(DbUtil::getDbFilePath(), stored), QVariantList{keysStored});
+        }
+    }
+
     void shuffledAndUnorderedListsHoldTheSameSongs()
     {
         const qint64 id = newPlaylist(QStringLiteral("P"));

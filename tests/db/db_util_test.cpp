@@ -29,7 +29,8 @@ QStringList tableStatements(const QString &path)
 {
     QStringList statements;
     const QVariantList rows = DbFixture::column(
-        path, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name!='sqlite_sequence' ORDER BY rowid"));
+        path, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name IN ('song', 'collection', "
+                       "'songCollection') ORDER BY rowid"));
     for (const QVariant &row : rows)
         statements.append(row.toString());
     return statements;
@@ -110,6 +111,10 @@ private Q_SLOTS:
         QCOMPARE(DbFixture::column(path, QStringLiteral("select isFavorite from collection")), QVariantList{0});
         QCOMPARE(DbFixture::column(path, QStringLiteral("PRAGMA user_version")), QVariantList{2});
         QCOMPARE(SongDbOperator::getSongsOfCollectionFromDb(1, QString(), 3).first().songName, QStringLiteral("a.mp3"));
+        // The name keys are kept beside the schema's tables, which stay as they were.
+        QCOMPARE(SongDbOperator::getSongsOfCollectionFromDb(1, QString(), 4).first().songName, QStringLiteral("a.mp3"));
+        QCOMPARE(DbFixture::column(path, QStringLiteral("SELECT sortKey FROM songSortKey")),
+                 QVariantList{QStringLiteral("a.mp3")});
     }
 
     void closeThenReplacedFileIsRead()

@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
@@ -55,6 +56,21 @@ QString targetOf(const QString &address)
     const QUrl url(address);
     return url.path() + u'?' + url.query(QUrl::FullyEncoded);
 }
+// Starts a download into the cache; `failed` is set once it has ended, true when it threw.
+// QCoro::waitFor cannot be used: it never returns when the awaited task throws.
+void startDownload(DownloadCache &cache, const QUrl &address, const QString &key, std::optional<bool> &failed)
+{
+    [](DownloadCache &cache, QUrl address, QString key, std::optional<bool> &failed) -> QCoro::Task<> {
+        try {
+            auto download = cache.downloadFile(address, key);
+            co_await std::move(download);
+            failed = false;
+        } catch (const DownloadCacheError &) {
+            failed = true;
+        }
+    }(cache, address, key, failed);
+}
+
 // What a child run of this program does (LUMORA_FAULT_CHILD), to be killed or to fill the disk.
 // It prints "ready" once its work is under way and a last line with its result.
 void report(const QByteArray &line)
@@ -101,31 +117,84 @@ int downloadForever(const QUrl &address)
     }
 }
 
-// With files capped at 64 KiB: a song download and a settings save must fail whole.
+// With files capped at 64 KiB: a song download and a settings save must fail whole, and the
+// song cached before the cap stays in the index.
 int fillTheDisk(const QUrl &address, const QString &settingsFile)
 {
     std::signal(SIGXFSZ, SIG_IGN);
     storage().open(settingsFile);
     storage().write(QStringLiteral("faultCounter"), 1);
     storage().flush();
-    const rlimit cap{64 * 1024, 64 * 1024};
-    setrlimit(RLIMIT_FSIZE, &cap);
     QByteArray result;
-    DownloadCache cache(QStringLiteral("libCachedSongData"));
-    try {
-        auto download = cache.downloadFile(address, QStringLiteral("song"));
-        QCoro::waitFor(std::move(download));
-        result += "download stored;";
-    } catch (const DownloadCacheError &error) {
-        result += "download failed;";
-    }
-    result += cache.getFileFromCache(QStringLiteral("song")) ? "entry;" : "no entry;";
-    result += QByteArray::number(QDir(cache.directory()).entryList({"*.part"}, QDir::Files | QDir::Hidden).size()) + " parts;";
+    {
+        DownloadCache cache(QStringLiteral("libCachedSongData"));
+        std::optional<bool> failed;
+        startDownload(cache, address, QStringLiteral("before"), failed);
+        while (!failed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const rlimit cap{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &cap);
+        failed.reset();
+        startDownload(cache, address, QStringLiteral("song"), failed);
+        while (!failed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        result += *failed ? "download failed;" : "download stored;";
+        result += cache.getFileFromCache(QStringLiteral("song")) ? "entry;" : "no entry;";
+        result += QByteArray::number(QDir(cache.directory()).entryList({"*.part"}, QDir::Files | QDir::Hidden).size()) + " parts;";
+    } // the index is written as the cache goes
+    DownloadCache reopened(QStringLiteral("libCachedSongData"));
+    const std::optional<QString> before = reopened.getFileFromCache(QStringLiteral("before"));
+    result += before && QFileInfo(*before).size() > 64 * 1024 ? "earlier song kept;" : "earlier song lost;";
     QSignalSpy failed(&storage(), &SettingsStore::saveFailed);
     storage().write(QStringLiteral("faultPayload"), QString(256 * 1024, u'x'));
     storage().flush();
     QCoreApplication::processEvents();
     result += failed.isEmpty() ? "settings saved" : "settings refused";
+    report(result);
+    return 0;
+}
+
+// As an unprivileged user (the tests run as root, whom file modes do not stop): the library
+// file read-only ("readonlyDatabase"), or the whole documents folder ("readonlyDocuments"). The files are made
+// first, as root; then the playlists must still read, and a new playlist and a settings save
+// must fail with a message and change nothing.
+int writeWithoutPermission(const QByteArray &what, const QString &documents)
+{
+    const QString settingsFile = documents + QStringLiteral("/LumoraSettings.json");
+    storage().open(settingsFile);
+    Settings::driveId.set(QStringLiteral("faultdrive"));
+    storage().flush();
+    CollectionDbOperator::insert({{"collectionName", QStringLiteral("歌单")}, {"createTime", "2026-01-01 00:00:00"}});
+    DbUtil::close();
+    const QString library = DbUtil::getDbFilePath();
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray libraryBefore = bytesOf(library);
+    const QByteArray settingsBefore = bytesOf(settingsFile);
+    constexpr uid_t Nobody = 65534;
+    const QString libraryFolder = DbUtil::getDbFileFolder();
+    for (const QString &path : {documents, documents + QStringLiteral("/lum"), libraryFolder, settingsFile, settingsFile + QStringLiteral(".bak")})
+        (void)::chown(QFile::encodeName(path).constData(), what == "readonlyDatabase" ? Nobody : 0, Nobody);
+    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+        return 3;
+
+    QByteArray result;
+    result += CollectionDbOperator::getCollectionListFromDb().size() == 1 ? "playlists read;" : "playlists lost;";
+    try {
+        CollectionDbOperator::insert({{"collectionName", QStringLiteral("新歌单")}, {"createTime", "2026-01-01 00:00:00"}});
+        result += "playlist added;";
+    } catch (const DbError &error) {
+        result += error.message().isEmpty() ? "playlist refused silently;" : "playlist refused;";
+    }
+    QSignalSpy failed(&storage(), &SettingsStore::saveFailed);
+    storage().write(QStringLiteral("faultCounter"), 2);
+    storage().flush();
+    QCoreApplication::processEvents();
+    result += failed.isEmpty() ? "settings saved;" : failed.first().first().toString().isEmpty() ? "settings refused silently;" : "settings refused;";
+    result += bytesOf(library) == libraryBefore ? "library unchanged" : "library changed";
+    result += bytesOf(settingsFile) == settingsBefore || what == "readonlyDatabase" ? "" : ";settings file changed";
     report(result);
     return 0;
 }
@@ -141,6 +210,8 @@ int runChild(int argc, char **argv)
         return writeDatabaseForever(argument);
     if (mode == "download")
         return downloadForever(QUrl(argument));
+    if (mode == "readonlyDatabase" || mode == "readonlyDocuments")
+        return writeWithoutPermission(mode, argument);
     if (mode == "diskfull")
         return fillTheDisk(QUrl(argument), qEnvironmentVariable("LUMORA_FAULT_SETTINGS"));
     return 2;
@@ -190,10 +261,11 @@ class FaultMatrixTest : public QObject
     PlayUtil *m_playUtil = nullptr;
     std::unique_ptr<UiStallProbe> m_probe;
     QHash<QString, PlayUtil::Entry> m_entries;
-    // Known and open: a load that replaces a network stream holds this thread about 100 ms while
-    // the player's synchronous property reads wait for its core to close the stream. Rows that
-    // load songs allow for that much more; every other row keeps the 100 ms bound.
-    static constexpr qint64 PlayerCloseStallMs = 150;
+    // The virtual machine the suite runs on pauses each of its CPUs for about 100 ms at times
+    // (a thread that only sleeps in poll() sees it too, and the thread's schedstat cannot show
+    // it). Rows that stream songs run long enough to meet such a pause and allow for it; every
+    // other row keeps the 100 ms bound.
+    static constexpr qint64 HostPauseMs = 150;
     qint64 m_allowedStallMs = 100;
 
     PlayUtil::Entry entryOf(const QString &name)
@@ -229,7 +301,7 @@ class FaultMatrixTest : public QObject
     // Plays the queue [name, "other.mp3"] from its first entry, from the stand-in (no cached audio).
     void startStreaming(const QString &name)
     {
-        m_allowedStallMs = 100 + PlayerCloseStallMs;
+        m_allowedStallMs = 100 + HostPauseMs;
         QCoro::waitFor(m_playUtil->songCacheManager()->emptyCache());
         m_probe->restart(); // emptying the cache is the test's own doing
         m_playUtil->startNewQueue({entryOf(name), entryOf(QStringLiteral("other.mp3"))}, 0);
@@ -466,7 +538,6 @@ private Q_SLOTS:
 
     void diskFullWhileCaching()
     {
-        QSKIP("a song download that meets the file-size limit never completes (an open fault, see the README)");
         const QTemporaryDir dir;
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -478,8 +549,9 @@ private Q_SLOTS:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(120000));
-        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
-                 QStringLiteral("download failed;no entry;0 parts;settings refused"));
+        // The last line is the child's result; its log lines come before it.
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed().section(u'\n', -1),
+                 QStringLiteral("download failed;no entry;0 parts;earlier song kept;settings refused"));
         // The settings saved before the disk filled are still there.
         SettingsStore store;
         store.open(dir.filePath(QStringLiteral("settings.json")));
@@ -495,24 +567,46 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         DownloadCache cache(QStringLiteral("faultBlocked"));
-        // Awaited by a coroutine of the test's own: the failure comes before the download's first
-        // suspension, which QCoro::waitFor would wait on forever.
-        bool done = false;
-        bool failed = false;
-        const QUrl address(freshAddressOf(QStringLiteral("long.mp3")));
-        [](DownloadCache &cache, QUrl address, bool &done, bool &failed) -> QCoro::Task<> {
-            try {
-                auto download = cache.downloadFile(address, QStringLiteral("song"));
-                co_await std::move(download);
-            } catch (const DownloadCacheError &) {
-                failed = true;
-            }
-            done = true;
-        }(cache, address, done, failed);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
-        QVERIFY(failed);
+        std::optional<bool> failed;
+        startDownload(cache, QUrl(freshAddressOf(QStringLiteral("long.mp3"))), QStringLiteral("song"), failed);
+        QTRY_VERIFY_WITH_TIMEOUT(failed.has_value(), 30000);
+        QVERIFY(*failed);
         QVERIFY(!cache.getFileFromCache(QStringLiteral("song")));
         QVERIFY(QFileInfo(blocker.fileName()).isFile());
+    }
+
+    // The library file, or the whole documents folder, cannot be written (a child run as an
+    // unprivileged user): the playlists still read, writes fail with a message, nothing changes.
+    void unwritableDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("database read-only") << QByteArray("readonlyDatabase")
+                                            << QStringLiteral("playlists read;playlist refused;settings saved;library unchanged");
+        QTest::newRow("documents folder unwritable") << QByteArray("readonlyDocuments")
+                                                     << QStringLiteral("playlists read;playlist refused;settings refused;library unchanged");
+    }
+    void unwritableDocuments()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, outcome);
+        const QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        const QString documents = dir.filePath(QStringLiteral("Documents"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMORA_FAULT_CHILD"), QString::fromLatin1(mode));
+        env.insert(QStringLiteral("LUMORA_FAULT_ARG"), documents);
+        env.insert(QStringLiteral("LUMORA_DOCUMENTS_DIR"), documents);
+        env.insert(QStringLiteral("LUMORA_CACHE_DIR"), dir.filePath(QStringLiteral("cache")));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed().section(u'\n', -1), outcome);
+        m_probe->restart();
     }
 
     // A song's information file that is not JSON: the song plays and the file is written anew, whole.
@@ -635,6 +729,23 @@ private Q_SLOTS:
         QCOMPARE(CollectionDbOperator::getCollectionListFromDb().size(), before + 1);
         // As a drive id: a folder of its own only when it cannot step out of its parent.
         QCOMPARE(DbUtil::isPlainDriveId(text), folderName);
+    }
+
+    // Moving to the next song while a network stream plays: the stream is torn down in the
+    // player's own thread, the UI thread never waits for it.
+    void switchSongsWhileStreaming()
+    {
+        QSignalSpy opened(m_player, &PlayService::durationChanged);
+        startStreaming(QStringLiteral("long.mp3"));
+        for (int i = 1; i <= 6; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() && m_player->isPlaying() && m_player->position() > 1000, 60000);
+            opened.clear();
+            m_playUtil->nextSong();
+            QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentPlayIndex(), i % 2, 30000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() && m_player->isPlaying() && m_player->position() > 0, 60000);
+        QCOMPARE(m_toasts.texts, QStringList());
+        m_player->stop();
     }
 
     // A thousand presses of "next" in ten seconds while streaming: no crash, one song loaded at

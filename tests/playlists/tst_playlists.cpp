@@ -567,7 +567,9 @@ private Q_SLOTS:
         // An empty playlist has nothing to play.
         QVERIFY(lumora::test::press(QStringLiteral("首页")));
         QTRY_VERIFY((grid = qobject_cast<IndexPage *>(nested()->currentPage())));
-        grid->grid()->setCurrentIndex(grid->grid()->model()->index(0, 0));
+        // The keyboard way: Home makes the first tile current, Space plays it.
+        QTest::keyClick(grid->grid(), Qt::Key_Home);
+        QTRY_COMPARE(grid->grid()->currentIndex().row(), 0);
         QTest::keyClick(grid->grid(), Qt::Key_Space);
         QTRY_VERIFY(m_toasts.texts.contains(QStringLiteral("歌单无歌曲")));
     }

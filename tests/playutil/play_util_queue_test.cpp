@@ -144,6 +144,20 @@ private Q_SLOTS:
         QVERIFY(!m_player->isPlaying());
     }
 
+    // Play pressed while the restored song still opens: the player plays, as the play button says.
+    void playPressedDuringTheRestorePlays()
+    {
+        Settings::currentPlayList.set(QJsonArray{m_entries.at(0), m_entries.at(1)});
+        Settings::currentOfPlayListIndex.set(qint64(1));
+        Settings::playProgress.set(qint64(600));
+        makePlayUtil();
+        m_playUtil->playOrPause();
+        QVERIFY(m_playUtil->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->duration() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->isPlaying(), 20000);
+        QVERIFY(m_playUtil->isPlaying());
+    }
+
     void nextBeforeTheRestoreCancelsIt()
     {
         Settings::currentPlayList.set(QJsonArray{m_entries.at(0), m_entries.at(1)});

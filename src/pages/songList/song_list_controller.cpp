@@ -11,7 +11,6 @@
 #include "utils/db/song_db_operator.h"
 #include "utils/db_util.h"
 #include "utils/play_util.h"
-#include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
 
 #include <QCoroFuture>
@@ -27,17 +26,13 @@ struct Loaded
     QString error;
 };
 
-// The query and the name sort, on a worker thread with its own connection.
+// The query, already in the shown order, on a worker thread with its own connection.
 Loaded loadSongs(const QString &path, qint64 collectionId, const QString &searchText, qint64 sortType)
 {
     try {
         DbUtil::WorkerConnection connection(path);
-        Loaded loaded{SongDbOperator::getSongsOfCollectionFromDb(connection.db(), collectionId, searchText,
-                                                                 int(sortType)),
-                      {}};
-        if (sortType == 4 || sortType == 5)
-            SongSortKey::sortByName(loaded.songs, sortType == 5);
-        return loaded;
+        return {SongDbOperator::getSongsOfCollectionFromDb(connection.db(), collectionId, searchText, int(sortType)),
+                {}};
     } catch (const DbError &error) {
         return {{}, error.message()};
     }

@@ -185,8 +185,10 @@ QCoro::Task<> SyncController::pull()
             throw DbError(error);
         DbUtil::close();
         DbFile::replace(files.live, files.pulled);
-        if (auto *collections = framework::registry().find<CollectionOperateComponents>())
-            collections->getCollectionList();
+        if (auto *collections = framework::registry().find<CollectionOperateComponents>()) {
+            auto loading = collections->loadCollectionList();
+            co_await std::move(loading);
+        }
         ToastUtil::showSuccessMessage(QStringLiteral("拉取完成"));
     } catch (const std::exception &error) {
         s_log.severe(QStringLiteral("调用者发现异常：") + describe(error));

@@ -10,6 +10,11 @@ const QString s_table = QStringLiteral("collection");
 QList<Collection> CollectionDbOperator::getCollectionListFromDb()
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();
+    return getCollectionListFromDb(db);
+}
+
+QList<Collection> CollectionDbOperator::getCollectionListFromDb(QSqlDatabase &db)
+{
     const QList<DbRow> rows = DbStatement::rows(
         db, QStringLiteral("SELECT collection.*,count(songId) as num FROM collection  left JOIN songCollection ON "
                            "collection.id = songCollection.collectionId   group by collection.id"));
@@ -31,6 +36,11 @@ std::optional<QString> CollectionDbOperator::getFirstSongIdOfCollection(qint64 c
 QHash<qint64, QString> CollectionDbOperator::getFirstSongIdOfEveryCollection()
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();
+    return getFirstSongIdOfEveryCollection(db);
+}
+
+QHash<qint64, QString> CollectionDbOperator::getFirstSongIdOfEveryCollection(QSqlDatabase &db)
+{
     const QList<DbRow> rows = DbStatement::rows(
         db, QStringLiteral("select collectionId,songId from songCollection where id in "
                            "(select max(id) from songCollection group by collectionId)"));

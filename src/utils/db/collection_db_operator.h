@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSqlDatabase>
 #include <QVariantMap>
 
 #include <optional>
@@ -14,10 +15,12 @@ class CollectionDbOperator
 public:
     // Every playlist with its song count (0 when empty), in row order.
     static QList<Collection> getCollectionListFromDb();
+    static QList<Collection> getCollectionListFromDb(QSqlDatabase &db);
     // The songId of the playlist's most recently added membership; none when it is empty.
     static std::optional<QString> getFirstSongIdOfCollection(qint64 collectionId);
     // The same for every non-empty playlist at once, by playlist id.
     static QHash<qint64, QString> getFirstSongIdOfEveryCollection();
+    static QHash<qint64, QString> getFirstSongIdOfEveryCollection(QSqlDatabase &db);
     // {"collectionName", "createTime"} of the playlist; DbError when there is no such playlist.
     static QVariantMap getCollectionByIdFromDb(qint64 id);
     static std::optional<Collection> getFavoriteCollectionFromDb();

@@ -5,7 +5,12 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -105,6 +110,12 @@ void checkLibraryFile(const QString &path)
 
 void replace(const QString &live, const QString &replacement)
 {
+    // Held open across the rename, the old file keeps its blocks until the descriptor closes.
+    const int old = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    const auto release = qScopeGuard([old] {
+        if (old >= 0)
+            (void)QtConcurrent::run([old] { ::close(old); });
+    });
     // std::rename replaces the target atomically on POSIX; QFile::rename refuses an existing one.
     if (std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(live).constData()) != 0)
         throw DbError(QStringLiteral("无法用 %1 替换 %2").arg(replacement, live));

@@ -17,7 +17,8 @@ void snapshot(const QString &source, const QString &target);
 void checkLibraryFile(const QString &path);
 
 // Moves `replacement` over `live` in one rename, so `live` is either the old or the new file even
-// if the process dies. The caller closes the connection first.
+// if the process dies. The caller closes the connection first. The replaced file is freed on the
+// thread pool: freeing the blocks of a large file takes longer than the rename.
 void replace(const QString &live, const QString &replacement);
 
 } // namespace DbFile

@@ -119,9 +119,19 @@ QList<qint64> DbStatement::integerColumn(const QList<DbRow> &rows, const char *c
     return records(rows, [column](const DbRow &row) { return RecordFields::integer(row, column); });
 }
 
+RepeatedStatement::RepeatedStatement(QSqlDatabase &db, const QString &sql)
+    : m_query(prepared(db, sql))
+{
+}
+
+void RepeatedStatement::exec(const QVariantList &args)
+{
+    execute(m_query, args);
+}
+
 TableInsert::TableInsert(QSqlDatabase &db, const QString &table, const QStringList &columns)
     : m_columns(columns)
-    , m_query(prepared(db, insertText(table, columns)))
+    , m_statement(db, insertText(table, columns))
 {
 }
 
@@ -131,7 +141,7 @@ void TableInsert::exec(const QVariantMap &values)
     args.reserve(m_columns.size());
     for (const QString &column : m_columns)
         args.append(values.value(column));
-    execute(m_query, args);
+    m_statement.exec(args);
 }
 
 DbTransaction::DbTransaction(QSqlDatabase &db)

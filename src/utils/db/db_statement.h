@@ -47,6 +47,17 @@ QStringList textColumn(const QList<DbRow> &rows, const char *column);
 QList<qint64> integerColumn(const QList<DbRow> &rows, const char *column);
 } // namespace DbStatement
 
+// One statement prepared once and run many times with positional arguments.
+class RepeatedStatement
+{
+public:
+    RepeatedStatement(QSqlDatabase &db, const QString &sql);
+    void exec(const QVariantList &args);
+
+private:
+    QSqlQuery m_query;
+};
+
 // One insert into a table with a fixed set of columns, prepared once and run once per row.
 class TableInsert
 {
@@ -56,7 +67,7 @@ public:
 
 private:
     QStringList m_columns;
-    QSqlQuery m_query;
+    RepeatedStatement m_statement;
 };
 
 // A transaction on the connection: rolled back unless commit() succeeds.

@@ -1,7 +1,9 @@
 #include "utils/db/song_db_operator.h"
 
+#include "platform/logger.h"
 #include "utils/db/db_statement.h"
 #include "utils/db_util.h"
+#include "utils/song_sort_key.h"
 
 #include <QRandomGenerator>
 
@@ -10,6 +12,7 @@
 namespace {
 const QString s_table = QStringLiteral("song");
 const QString s_bySongId = QStringLiteral("songId = ?");
+const Logger s_log("SongDbOperator");
 } // namespace
 
 QStringList SongDbOperator::getAllSongId()
@@ -32,8 +35,12 @@ QList<Song> SongDbOperator::getSongsOfCollectionFromDb(qint64 collectionId, cons
 QList<Song> SongDbOperator::getSongsOfCollectionFromDb(QSqlDatabase &db, qint64 collectionId,
                                                       const QString &searchText, int sortType)
 {
-    QString sql = QStringLiteral("SELECT song.* FROM songCollection INNER JOIN song ON songCollection.songId = "
-                                 "song.songId where songCollection.collectionId=? ");
+    const bool byName = sortType == 4 || sortType == 5;
+    const bool keyed = byName && SongSortKey::hasTable(db);
+    QString sql = QStringLiteral("SELECT song.*") + (keyed ? QStringLiteral(", ") + SongSortKey::keyColumn() : QString())
+                  + QStringLiteral(" FROM songCollection INNER JOIN song ON songCollection.songId = song.songId")
+                  + (keyed ? SongSortKey::joinClause() : QStringLiteral(" "))
+                  + QStringLiteral("where songCollection.collectionId=? ");
     QVariantList args{collectionId};
     if (!searchText.isEmpty()) {
         sql += QStringLiteral(" and song.songName like ? ");
@@ -43,8 +50,24 @@ QList<Song> SongDbOperator::getSongsOfCollectionFromDb(QSqlDatabase &db, qint64 
         sql += QStringLiteral("order by songCollection.id desc");
     else if (sortType == 3)
         sql += QStringLiteral("order by songCollection.id asc");
+    else if (keyed) // equal keys in the order the songs were added, as a stable sort keeps them
+        sql += QStringLiteral("order by %1 %2, songCollection.id asc")
+                   .arg(SongSortKey::keyColumn(), sortType == 4 ? QStringLiteral("asc") : QStringLiteral("desc"));
 
-    QList<Song> songs = DbStatement::records(DbStatement::rows(db, sql, args), &Song::fromRow);
+    QList<DbRow> rows = DbStatement::rows(db, sql, args);
+    if (keyed && !SongSortKey::allStored(rows)) {
+        // Songs stored without a key (a file from an older program, a fill still running): the
+        // keys are stored now, or, in a file that cannot be written, computed for this listing.
+        try {
+            SongSortKey::fillMissing(db);
+            rows = DbStatement::rows(db, sql, args);
+        } catch (const DbError &error) {
+            s_log.warning(QStringLiteral("歌曲排序键未存入：") + error.message());
+        }
+    }
+    if (byName && !(keyed && SongSortKey::allStored(rows)))
+        return SongSortKey::sortedByName(rows, sortType == 5);
+    QList<Song> songs = DbStatement::records(rows, &Song::fromRow);
     if (sortType == 1)
         std::shuffle(songs.begin(), songs.end(), *QRandomGenerator::global());
     return songs;

@@ -16,8 +16,9 @@ public:
     static QStringList getAllSongId();
     static QStringList getAllSongId(QSqlDatabase &db);
     // The songs of a playlist whose names contain `searchText` (ASCII case ignored; empty means
-    // all). sortType 1 shuffles, 2 lists the newest addition first, 3 the oldest first; any
-    // other value keeps the engine's order (name sorts are the caller's).
+    // all). sortType 1 shuffles, 2 lists the newest addition first, 3 the oldest first, 4 and 5
+    // by name key ascending and descending (SongSortKey: keys missing from the file are stored
+    // first, which can take a while, so list on a worker); any other value keeps the engine's order.
     static QList<Song> getSongsOfCollectionFromDb(qint64 collectionId, const QString &searchText, int sortType);
     static QList<Song> getSongsOfCollectionFromDb(QSqlDatabase &db, qint64 collectionId, const QString &searchText,
                                                   int sortType);
