@@ -46,8 +46,31 @@ bool isRedirectFailure(QNetworkReply::NetworkError error)
 
 struct ReplyDeleter
 {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+    void operator()(QNetworkReply *reply) const
+    {
+        reply->disconnect();
+        reply->deleteLater();
+    }
 };
+
+// A raw download is taken in as it arrives: the network thread hands over at most PieceBytes at a
+// time and each piece is copied in a turn of the event loop of its own. Read whole at the end, a
+// file of megabytes would hold the UI thread for one long copy.
+constexpr qint64 PieceBytes = 256 * 1024;
+constexpr qint64 LargestReservation = 64 * 1024 * 1024;
+
+void takeInAsItArrives(QNetworkReply *reply, QByteArray *received)
+{
+    reply->setReadBufferSize(PieceBytes);
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received] {
+        if (received->isEmpty()) {
+            const qint64 size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (size > 0 && size <= LargestReservation)
+                received->reserve(size);
+        }
+        received->append(reply->readAll());
+    });
+}
 } // namespace
 
 QNetworkReply *DioTransport::start(const RequestOptions &options)
@@ -66,12 +89,16 @@ QCoro::Task<DioResponse> DioTransport::send(RequestOptions options, QPointer<Can
         throw DioException(Kind::cancel, options, QStringLiteral("request cancelled before sending: ") + cancel->reason());
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(start(options));
     const ReplyWatch watch(reply.get(), m_timeouts, cancel.data());
+    QByteArray received;
+    if (options.rawResponse)
+        takeInAsItArrives(reply.get(), &received);
     QNetworkReply *const pending = reply.get();
     co_await pending;
-    co_return finish(reply.get(), options, watch.abortReason());
+    co_return finish(reply.get(), options, watch.abortReason(), std::move(received));
 }
 
-DioResponse DioTransport::finish(QNetworkReply *reply, const RequestOptions &options, ReplyWatch::Abort abort) const
+DioResponse DioTransport::finish(QNetworkReply *reply, const RequestOptions &options, ReplyWatch::Abort abort,
+                                 QByteArray received) const
 {
     switch (abort) {
     case ReplyWatch::Abort::cancelled:
@@ -85,7 +112,7 @@ DioResponse DioTransport::finish(QNetworkReply *reply, const RequestOptions &opt
         break;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = received.append(reply->readAll());
     const QNetworkReply::NetworkError error = reply->error();
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299) && !isRedirectFailure(error)) {
         // Error bodies are decoded even for raw downloads: the drive explains itself in JSON.

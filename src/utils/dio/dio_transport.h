@@ -26,7 +26,9 @@ public:
 
 private:
     QNetworkReply *start(const RequestOptions &options);
-    DioResponse finish(QNetworkReply *reply, const RequestOptions &options, ReplyWatch::Abort abort) const;
+    // `received` holds what a raw download took in before the reply finished.
+    DioResponse finish(QNetworkReply *reply, const RequestOptions &options, ReplyWatch::Abort abort,
+                       QByteArray received) const;
 
     QNetworkAccessManager m_network;
     DioTimeouts m_timeouts;
