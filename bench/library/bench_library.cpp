@@ -8,6 +8,7 @@
 // icons first, as in the program.
 // `--first-page-only` stops after the first page.
 #include "cloud_session.h"
+#include "bench_home.h"
 #include "event_wait.h"
 #include "stall_probe.h"
 #include "window_mouse.h"
@@ -27,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -54,10 +54,7 @@ void wheelDown(QWidget *viewport)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("LUMORA_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
-    qputenv("LUMORA_CACHE_DIR", (home.path() + "/cache").toUtf8());
+    const BenchHome home;
     qputenv("LUMORA_MPV_AO", "null");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -2,6 +2,7 @@
 // player (the position is stepped by hand). Prints the time to make the blurred backdrop, the
 // longest UI-thread stall (a 5 ms timer probe) while the page opens and shows the cover, and
 // the longest stall while the lyric scrolls through every line. Run under xvfb-run.
+#include "bench_home.h"
 #include "event_wait.h"
 #include "stall_probe.h"
 
@@ -17,7 +18,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,10 +57,7 @@ QString lyricOf(int lines)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("LUMORA_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
-    qputenv("LUMORA_CACHE_DIR", (home.path() + "/cache").toUtf8());
+    const BenchHome home;
     QApplication app(argc, argv);
     const QString cover = makeCover(home.path());
 

@@ -3,6 +3,7 @@
 // memory while the first song plays, right after the presses, and ten seconds after the last
 // song has started; asserts nothing.
 #include "cloud_session.h"
+#include "bench_home.h"
 #include "event_wait.h"
 
 #include "platform/settings.h"
@@ -15,7 +16,6 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
@@ -46,10 +46,7 @@ PlayUtil::Entry entryOf(lumora::test::CloudSession &session, const QString &name
 int main(int argc, char **argv)
 {
     MemoryTrim::limitArenas(); // as the program does
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("LUMORA_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
-    qputenv("LUMORA_CACHE_DIR", (home.path() + "/cache").toUtf8());
+    const BenchHome home;
     qputenv("LUMORA_MPV_AO", "null");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -5,6 +5,7 @@
 // by pinyin (keys not stored yet, as in a file from before they were kept, and keys stored) and by
 // date, until its rows are painted; and showing the grid of 200 playlists.
 #include "cloud_session.h"
+#include "bench_home.h"
 #include "event_wait.h"
 #include "stall_probe.h"
 
@@ -32,7 +33,6 @@
 #include <QApplication>
 #include <QListView>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <clocale>
@@ -128,10 +128,7 @@ Figure openPlaylist(HomeController *home, HomePage *page, qint64 id, qint64 sort
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("LUMORA_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
-    qputenv("LUMORA_CACHE_DIR", (home.path() + "/cache").toUtf8());
+    const BenchHome home;
     qputenv("LUMORA_MPV_AO", "null");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -4,6 +4,7 @@
 // (a 5 ms timer probe; also over three idle seconds, to show what the machine's load alone does)
 // and the process's peak resident memory after each.
 #include "cloud_session.h"
+#include "bench_home.h"
 #include "event_wait.h"
 #include "stall_probe.h"
 
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -94,10 +94,7 @@ Run press(QPushButton *button, const framework::Observable<bool> &busy)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("LUMORA_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
-    qputenv("LUMORA_CACHE_DIR", (home.path() + "/cache").toUtf8());
+    const BenchHome home;
     QApplication app(argc, argv);
 
     lumora::test::CloudSession session;
