@@ -6,8 +6,8 @@
 class OutsidePressCloser;
 
 // An overlay that holds actions (a notice, a popover, a small menu), laid over the window as a
-// child widget: unlike a Qt::Popup window it is in the window's accessibility tree and its focus
-// chain. Opening it moves the focus to its first control; Tab and Shift+Tab cycle inside it,
+// child widget, never a window of its own, so it is in the window's accessibility tree and its
+// focus chain. Opening it moves the focus to its first control; Tab and Shift+Tab cycle inside it,
 // Enter presses the focused button, Escape or a press outside it closes it, and the focus goes
 // back where it was. It deletes itself once closed.
 class Popover : public QFrame
