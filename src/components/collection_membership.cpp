@@ -232,7 +232,7 @@ void CollectionOperateComponents::removeFromShownPlaylist(qint64 collectionId, c
 
 void CollectionOperateComponents::afterMembershipChange()
 {
-    getCollectionList(); // the song counts and covers of the sidebar and the grid
+    loadCollectionList(); // the song counts and covers of the sidebar and the grid, read off the UI thread
     if (auto *player = framework::registry().find<PlayUtil>())
         player->judgeIsFavoriteOfCurrentSong();
     Q_EMIT membershipsChanged();

@@ -84,6 +84,7 @@ void CollectionOperateComponents::fillSortKeys()
 
 void CollectionOperateComponents::getCollectionList()
 {
+    ++m_listSerial; // a reload still reading on the thread pool would be older than this one
     try {
         QList<Collection> list = CollectionDbOperator::getCollectionListFromDb();
         fillSortKeys();
@@ -98,6 +99,7 @@ void CollectionOperateComponents::getCollectionList()
 QCoro::Task<> CollectionOperateComponents::loadCollectionList()
 {
     const QPointer<CollectionOperateComponents> self(this);
+    const quint64 serial = ++m_listSerial;
     QString path;
     try {
         path = DbUtil::getDbFilePath();
@@ -108,7 +110,7 @@ QCoro::Task<> CollectionOperateComponents::loadCollectionList()
     }
     QFuture<PlaylistRows> reading = QtConcurrent::run([path] { return readPlaylists(path); });
     PlaylistRows rows = co_await reading;
-    if (!self)
+    if (!self || serial != m_listSerial)
         co_return;
     if (!rows.error.isEmpty()) {
         s_log.severe(QStringLiteral("调用者发现异常：") + rows.error);

@@ -35,7 +35,8 @@ public:
     // A database failure is logged and leaves the list empty.
     void getCollectionList();
     // The same with the file opened, upgraded and read on the thread pool, for a library file
-    // just replaced (a pull) that may be large; a failure is logged and shown.
+    // just replaced (a pull) or one with many memberships; a failure is logged and shown. Only the
+    // newest reload is shown.
     QCoro::Task<> loadCollectionList();
     // The create-playlist dialog; `submit` gets the typed name and says whether to close.
     static void showCreateDialog(QWidget *parent, std::function<bool(const QString &)> submit);
@@ -114,6 +115,8 @@ private:
     QString m_relationSongId;
     // Membership loads run one after the other, so their answers arrive in the order asked.
     QThreadPool m_relationLoads;
+    // Counts reloads of the list, so that an older one finishing late is not shown.
+    quint64 m_listSerial = 0;
     // The library file whose missing sort keys were last filled.
     QString m_keyedFile;
 };
