@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libqt6sql6-sqlite qt6-qpa-plugins
   qcoro-qt6-dev
   libmpv-dev libtag1-dev libbz2-dev libicu-dev
-  libsecret-1-dev gnome-keyring libsecret-tools python3-dbus
+  libsecret-1-dev gnome-keyring libsecret-tools python3-dbus nettle-dev
   libxcb-keysyms1-dev libx11-dev
   qt6-translations-l10n desktop-file-utils appstream dbus
   fonts-material-design-icons-iconfont fonts-noto-cjk

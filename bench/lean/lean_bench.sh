@@ -19,7 +19,7 @@ trap 'kill "$pulse"; wait "$pulse" 2>/dev/null; rm -rf "$runtime"' EXIT
 export PULSE_SERVER=unix:$runtime/sock
 for _ in $(seq 100); do [[ -S $runtime/sock ]] && break; sleep 0.1; done
 
-export LEAN_BENCH_MEMORY_MAP=$(dirname "$(realpath "$0")")/memory_map.py
+export LEAN_BENCH_MEMORY_MAP=${LEAN_BENCH_MEMORY_MAP:-$(dirname "$(realpath "$0")")/memory_map.py}
 uptime
 "$BUILD/bench/lean/lean_bench" "${LUMORA_PROGRAM:-$BUILD/src/lumora}" "$BUILD/bench/lean/floor_player" "$@"
 uptime

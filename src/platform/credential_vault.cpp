@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <QRandomGenerator>
+
+#include <nettle/gcm.h>
+#include <nettle/memops.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -23,60 +25,61 @@ const QString Prefix = QStringLiteral("lv1:");
 
 QByteArray randomBytes(int size)
 {
+    // The system's generator is the kernel's cryptographic source.
     QByteArray bytes(size, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), size) != 1)
-        return {};
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
     return bytes;
 }
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-QByteArray aesGcm(bool encrypt, const QByteArray &key, const QByteArray &nonce, const QByteArray &input, QByteArray *tag)
+// Nettle rather than OpenSSL: one cipher needs no library set-up, and OpenSSL's (its configuration
+// file, its providers) kept about 2 MiB of its code resident for the rest of the run.
+QByteArray gcmEncrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain, QByteArray *tag)
 {
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
-    const auto *n = reinterpret_cast<const unsigned char *>(nonce.constData());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k, n, encrypt ? 1 : 0) != 1)
+    gcm_aes256_ctx ctx;
+    gcm_aes256_set_key(&ctx, reinterpret_cast<const uint8_t *>(key.constData()));
+    gcm_aes256_set_iv(&ctx, size_t(nonce.size()), reinterpret_cast<const uint8_t *>(nonce.constData()));
+    QByteArray cipher(plain.size(), '\0');
+    gcm_aes256_encrypt(&ctx, size_t(plain.size()), reinterpret_cast<uint8_t *>(cipher.data()),
+                       reinterpret_cast<const uint8_t *>(plain.constData()));
+    tag->resize(TagSize);
+    gcm_aes256_digest(&ctx, TagSize, reinterpret_cast<uint8_t *>(tag->data()));
+    return cipher;
+}
+
+// A null array when the tag does not match: the text was sealed with another key or altered.
+QByteArray gcmDecrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &cipher, const QByteArray &tag)
+{
+    gcm_aes256_ctx ctx;
+    gcm_aes256_set_key(&ctx, reinterpret_cast<const uint8_t *>(key.constData()));
+    gcm_aes256_set_iv(&ctx, size_t(nonce.size()), reinterpret_cast<const uint8_t *>(nonce.constData()));
+    QByteArray plain(cipher.size(), '\0');
+    gcm_aes256_decrypt(&ctx, size_t(cipher.size()), reinterpret_cast<uint8_t *>(plain.data()),
+                       reinterpret_cast<const uint8_t *>(cipher.constData()));
+    uint8_t digest[TagSize];
+    gcm_aes256_digest(&ctx, TagSize, digest);
+    if (!memeql_sec(digest, tag.constData(), TagSize))
         return {};
-    QByteArray output(input.size(), '\0');
-    int length = 0;
-    if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char *>(output.data()), &length,
-                         reinterpret_cast<const unsigned char *>(input.constData()), int(input.size())) != 1)
-        return {};
-    if (!encrypt && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, tag->data()) != 1)
-        return {};
-    int finalLength = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(output.data()) + length, &finalLength) != 1)
-        return {};
-    if (encrypt) {
-        tag->resize(TagSize);
-        if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, tag->data()) != 1)
-            return {};
-    }
-    return output.isEmpty() ? QByteArray("", 0) : output;
+    return plain.isEmpty() ? QByteArray("", 0) : plain;
 }
 
 QString sealWith(const QByteArray &key, const QString &plain)
 {
+    if (key.size() != KeySize)
+        return {};
     const QByteArray nonce = randomBytes(NonceSize);
-    if (key.isEmpty() || nonce.isEmpty())
-        return {};
     QByteArray tag;
-    const QByteArray cipher = aesGcm(true, key, nonce, plain.toUtf8(), &tag);
-    if (cipher.isNull())
-        return {};
+    const QByteArray cipher = gcmEncrypt(key, nonce, plain.toUtf8(), &tag);
     return Prefix + QString::fromLatin1((nonce + cipher + tag).toBase64());
 }
 
 QString openWith(const QByteArray &key, const QString &sealed)
 {
-    if (!CredentialVault::isSealed(sealed) || key.isEmpty())
+    if (!CredentialVault::isSealed(sealed) || key.size() != KeySize)
         return {};
     const QByteArray raw = QByteArray::fromBase64(sealed.mid(Prefix.size()).toLatin1());
     if (raw.size() < NonceSize + TagSize)
         return {};
-    QByteArray tag = raw.right(TagSize);
-    const QByteArray plain = aesGcm(false, key, raw.left(NonceSize), raw.mid(NonceSize, raw.size() - NonceSize - TagSize), &tag);
+    const QByteArray plain = gcmDecrypt(key, raw.left(NonceSize), raw.mid(NonceSize, raw.size() - NonceSize - TagSize), raw.right(TagSize));
     if (plain.isNull())
         return {};
     return QString::fromUtf8(plain);

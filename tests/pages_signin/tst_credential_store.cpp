@@ -167,6 +167,41 @@ private Q_SLOTS:
         QCOMPARE(Settings::token.get(), token);
     }
 
+    // A token sealed by an independent AES-256-GCM (Python's `cryptography`) with a known file key
+    // opens as it is, and one altered bit anywhere in it is refused, not read as another token.
+    void tokenSealedElsewhereOpens_data()
+    {
+        QTest::addColumn<int>("alteredByte");
+        QTest::newRow("as sealed") << -1;
+        QTest::newRow("nonce altered") << 0;
+        QTest::newRow("cipher text altered") << 20;
+        QTest::newRow("tag altered") << 50;
+    }
+
+    void tokenSealedElsewhereOpens()
+    {
+        QFETCH(int, alteredByte);
+        const QByteArray key = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+        QByteArray raw = QByteArray::fromBase64(
+            "ZGVmZ2hpamtsbW5vrKB6gfBldu1bAzONvkUIhGKjaCruDYEezrTeaJnWzCTwP2upesTsRkT6okUBZeFdHg==");
+        if (alteredByte >= 0)
+            raw[alteredByte] = char(raw.at(alteredByte) ^ 0x01);
+        QFile keyOut(keyFile());
+        QVERIFY(keyOut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        keyOut.write(key);
+        keyOut.close();
+        QJsonObject values = QJsonDocument::fromJson(readFile(SettingsStore::defaultFilePath())).object();
+        values.insert(QStringLiteral("token"), QStringLiteral("lv1:") + QString::fromLatin1(raw.toBase64()));
+        QFile settingsOut(SettingsStore::defaultFilePath());
+        QVERIFY(settingsOut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settingsOut.write(QJsonDocument(values).toJson());
+        settingsOut.close();
+
+        restart();
+        QCOMPARE(storage().credentialsLost(), alteredByte >= 0);
+        QCOMPARE(Settings::token.get(), alteredByte >= 0 ? QString() : QStringLiteral("令牌 sealed by an earlier build"));
+    }
+
     void splashGoesOnWhateverTheSecretServiceDoes_data()
     {
         QTest::addColumn<bool>("locked");
