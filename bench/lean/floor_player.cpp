@@ -31,13 +31,16 @@ int main(int argc, char **argv)
     mpv_set_option_string(s_mpv, "audio-display", "no");
     mpv_set_option_string(s_mpv, "config", "no");
     mpv_set_option_string(s_mpv, "idle", "yes");
+    const bool paused = argc > 2 && qstrcmp(argv[1], "--paused") == 0;
+    if (paused)
+        mpv_set_option_string(s_mpv, "pause", "yes");
     if (mpv_initialize(s_mpv) < 0)
         return 1;
     // Events are read on the UI thread, as a real player reads them.
     mpv_set_wakeup_callback(s_mpv, [](void *) { QMetaObject::invokeMethod(qApp, &drainEvents, Qt::QueuedConnection); },
                             nullptr);
     if (argc > 1) {
-        const char *command[] = {"loadfile", argv[1], nullptr};
+        const char *command[] = {"loadfile", argv[paused ? 2 : 1], nullptr};
         mpv_command(s_mpv, command);
     }
     const int rc = QApplication::exec();

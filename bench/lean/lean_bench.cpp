@@ -2,8 +2,10 @@
 // queue restored against an in-process lumora-localcloud, beside two floors measured in the same
 // rounds, one after the other: floor_player (an empty Qt window playing the same file through
 // libmpv) and mpv's own player without video. Prints each figure's median and its ratio to the
-// floor; asserts nothing. Run through bench/lean/lean_bench.sh, which gives it an X server, a
-// null audio sink and the paths of the programs.
+// floor: idle memory also against the floor holding the same song open, paused, as the program
+// holds its restored one, and CPU also as wake-ups per second, the steadier figure here. Asserts
+// nothing. Run through bench/lean/lean_bench.sh, which gives it an X server, a null audio sink
+// and the paths of the programs.
 //
 //   lean_bench LUMORA FLOOR [--rounds N] [--cpu-seconds S] [--loop SONGS]
 //
@@ -32,7 +34,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -120,23 +121,45 @@ double residentMiB(qint64 pid)
     return -1;
 }
 
-// User plus system CPU seconds the process has used so far.
-double cpuSeconds(qint64 pid)
+// The contents of one /proc file of each of the process's threads; none once it has ended.
+QList<QByteArray> taskFiles(qint64 pid, const QString &name)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which may hold spaces: state is field 3, utime 14, stime 15.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    QList<QByteArray> contents;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + u'/' + name));
+        if (file.open(QIODevice::ReadOnly))
+            contents.append(file.readAll());
+    }
+    return contents;
 }
 
-double cpuOver(qint64 pid, int seconds)
+// CPU seconds the process's threads have run so far, by the scheduler's own clock rather than
+// user and system time, which are counted in whole ticks and so only sample an audio player's
+// bursts of a fraction of a millisecond. This virtual machine still moves both from run to run
+// (its CPUs pause now and then): the wake-ups below are the steadier figure.
+double cpuSeconds(qint64 pid)
 {
-    const double before = cpuSeconds(pid);
-    waitMs(seconds * 1000);
-    return cpuSeconds(pid) - before;
+    const QList<QByteArray> stats = taskFiles(pid, QStringLiteral("schedstat"));
+    if (stats.isEmpty())
+        return -1;
+    double nanoseconds = 0;
+    for (const QByteArray &stat : stats)
+        nanoseconds += stat.split(' ').first().toDouble();
+    return nanoseconds / 1e9;
+}
+
+// Context switches of all the process's threads so far: each is a wake-up.
+qint64 wakeups(qint64 pid)
+{
+    qint64 total = 0;
+    for (const QByteArray &status : taskFiles(pid, QStringLiteral("status"))) {
+        for (const QByteArray &line : status.split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
 }
 
 QString loadAverage()
@@ -170,6 +193,19 @@ struct Figures
         return sorted[sorted.size() / 2];
     }
 };
+
+// CPU seconds over `seconds`, and wake-ups per second over the same time, as figures `name`
+// ("… s") and `name` with "wake-ups/s" for its unit.
+void usageOver(Figures &figures, const QString &name, qint64 pid, int seconds)
+{
+    const double before = cpuSeconds(pid);
+    const qint64 wakeupsBefore = wakeups(pid);
+    waitMs(seconds * 1000);
+    const double cpu = cpuSeconds(pid) - before;
+    const double rate = double(wakeups(pid) - wakeupsBefore) / seconds;
+    figures.add(name + QStringLiteral(" s"), cpu);
+    figures.add(name + QStringLiteral(" wake-ups/s"), cpu < 0 ? -1 : rate);
+}
 
 class Bench
 {
@@ -233,10 +269,10 @@ public:
         play(pid);
         waitMs(5000);
         figures.add(QStringLiteral("lumora playing %1 MiB").arg(how), residentMiB(pid));
-        figures.add(QStringLiteral("lumora CPU shown, %1 s").arg(how), cpuOver(pid, m_cpuSeconds));
+        usageOver(figures, QStringLiteral("lumora CPU shown, %1").arg(how), pid, m_cpuSeconds);
         if (streamed) {
             hide(pid);
-            figures.add(QStringLiteral("lumora CPU hidden s"), cpuOver(pid, m_cpuSeconds));
+            usageOver(figures, QStringLiteral("lumora CPU hidden"), pid, m_cpuSeconds);
             figures.add(QStringLiteral("lumora hidden MiB"), residentMiB(pid));
         }
         stop();
@@ -248,15 +284,18 @@ public:
         waitMs(3000);
         figures.add(QStringLiteral("floor idle MiB"), residentMiB(pid));
         stop();
+        pid = startFloorWithSongOpen();
+        figures.add(QStringLiteral("floor song open, paused MiB"), residentMiB(pid));
+        stop();
         pid = start(m_floor, {m_file});
         waitMs(5000);
         figures.add(QStringLiteral("floor playing MiB"), residentMiB(pid));
-        figures.add(QStringLiteral("floor CPU s"), cpuOver(pid, m_cpuSeconds));
+        usageOver(figures, QStringLiteral("floor CPU"), pid, m_cpuSeconds);
         stop();
         pid = start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--no-video"),
                                             QStringLiteral("--ao=pulse"), QStringLiteral("--really-quiet"), m_file});
         waitMs(5000);
-        figures.add(QStringLiteral("mpv CPU s"), cpuOver(pid, m_cpuSeconds));
+        usageOver(figures, QStringLiteral("mpv CPU"), pid, m_cpuSeconds);
         stop();
     }
 
@@ -265,6 +304,9 @@ public:
         qint64 pid = start(m_floor, {});
         waitMs(3000);
         printMap(QStringLiteral("floor_player idle"), pid, m_floor);
+        stop();
+        pid = startFloorWithSongOpen();
+        printMap(QStringLiteral("floor_player with the song open, paused"), pid, m_floor);
         stop();
         pid = startLumora(true);
         waitIdle(pid);
@@ -304,6 +346,14 @@ private:
         std::fflush(stdout);
         QProcess::execute(QStringLiteral("python3"),
                           {qEnvironmentVariable("LEAN_BENCH_MEMORY_MAP"), QString::number(pid), program});
+    }
+
+    // The floor with the bench's song open, paused, as the program holds its restored song.
+    qint64 startFloorWithSongOpen()
+    {
+        const qint64 pid = start(m_floor, {QStringLiteral("--paused"), m_file});
+        waitSongOpen(pid);
+        return pid;
     }
 
     QString cacheDir() const { return m_home.filePath(QStringLiteral("cache")); }
@@ -397,11 +447,15 @@ int main(int argc, char **argv)
     }
     std::printf("\nmedians, load at the end %s\n", qPrintable(loadAverage()));
     printRatio(figures, "idle at home, MiB (program / floor)", QStringLiteral("lumora idle at home MiB"), QStringLiteral("floor idle MiB"));
+    printRatio(figures, "idle at home, MiB (program / floor, song open)", QStringLiteral("lumora idle at home MiB"), QStringLiteral("floor song open, paused MiB"));
     printRatio(figures, "playing streamed, MiB (program / floor)", QStringLiteral("lumora playing streamed MiB"), QStringLiteral("floor playing MiB"));
     printRatio(figures, "playing cached, MiB (program / floor)", QStringLiteral("lumora playing cached MiB"), QStringLiteral("floor playing MiB"));
     printRatio(figures, "CPU shown, streamed, s (program / floor)", QStringLiteral("lumora CPU shown, streamed s"), QStringLiteral("floor CPU s"));
     printRatio(figures, "CPU shown, cached, s (program / floor)", QStringLiteral("lumora CPU shown, cached s"), QStringLiteral("floor CPU s"));
     printRatio(figures, "CPU hidden in the tray, s (program / mpv)", QStringLiteral("lumora CPU hidden s"), QStringLiteral("mpv CPU s"));
     printRatio(figures, "floor CPU / mpv CPU", QStringLiteral("floor CPU s"), QStringLiteral("mpv CPU s"));
+    printRatio(figures, "wake-ups shown, streamed, /s (program / floor)", QStringLiteral("lumora CPU shown, streamed wake-ups/s"), QStringLiteral("floor CPU wake-ups/s"));
+    printRatio(figures, "wake-ups shown, cached, /s (program / floor)", QStringLiteral("lumora CPU shown, cached wake-ups/s"), QStringLiteral("floor CPU wake-ups/s"));
+    printRatio(figures, "wake-ups hidden, /s (program / mpv)", QStringLiteral("lumora CPU hidden wake-ups/s"), QStringLiteral("mpv CPU wake-ups/s"));
     return 0;
 }

@@ -18,7 +18,7 @@ const Logger s_log("PlayService");
 constexpr const char *CacheBytes = "134217728";
 constexpr const char *ProtocolWhitelist = "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]";
 
-enum ObservedProperty : quint64 { Duration = 1, TimePos, CacheTime, PausedForCache, EofReached, Seekable };
+enum ObservedProperty : quint64 { Duration = 1, CacheTime, PausedForCache, EofReached, Seekable };
 
 // How far from its target a finished seek may report its position and still count as landed (the
 // null audio output reports a paused position up to its 0.2 s buffer early).
@@ -27,7 +27,7 @@ constexpr int MaxSeekAttempts = 5;
 // An end this far or more before the duration is a media cut short, not the song's end.
 constexpr qint64 EarlyEndMarginMs = 2000;
 // A read's reply carries the open serial it was asked under, above the read's purpose.
-constexpr int ReadPurposeBits = 2;
+constexpr int ReadPurposeBits = 3;
 
 qint64 toMs(double seconds)
 {
@@ -45,6 +45,11 @@ QString withoutQueries(QString text)
 PlayService::PlayService(QObject *parent)
     : QObject(parent)
 {
+    m_positionPoll.setInterval(PositionPaceMs);
+    connect(&m_positionPoll, &QTimer::timeout, this, [this] {
+        if (!m_positionAsked)
+            read(Read::Position);
+    });
 }
 
 PlayService::~PlayService()
@@ -113,7 +118,6 @@ mpv_handle *PlayService::createHandle(const MpvApi *api)
     }
     api->requestLogMessages(mpv, "error");
     api->observeProperty(mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
-    api->observeProperty(mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
     api->observeProperty(mpv, CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
     api->observeProperty(mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     api->observeProperty(mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
@@ -200,6 +204,8 @@ void PlayService::handleEvent(const mpv_event &event)
             m_loading = false;
             m_restarted = true;
             updateBuffering();
+            read(Read::Position);
+            updatePositionPoll();
             if (m_seekAttempts == 0)
                 issueSeek();
             else if (m_seekTargetMs)
@@ -243,8 +249,6 @@ void PlayService::handleProperty(const mpv_event_property &property)
     const auto flag = [&property] { return *static_cast<const int *>(property.data) != 0; };
     if (std::strcmp(property.name, "duration") == 0) {
         setDuration(toMs(number()));
-    } else if (std::strcmp(property.name, "time-pos") == 0) {
-        setPosition(std::max<qint64>(0, toMs(number())));
     } else if (std::strcmp(property.name, "demuxer-cache-time") == 0) {
         setBuffered(std::max<qint64>(0, toMs(number())));
     } else if (std::strcmp(property.name, "paused-for-cache") == 0) {
@@ -260,6 +264,7 @@ void PlayService::handleProperty(const mpv_event_property &property)
         if (reached && !m_eofReached)
             read(Read::FinalPosition);
         m_eofReached = reached;
+        updatePositionPoll();
     }
 }
 
@@ -286,13 +291,16 @@ void PlayService::handleOpenReply(const mpv_event &event)
 
 void PlayService::handleReadReply(const mpv_event &event)
 {
+    const auto purpose = Read(event.reply_userdata & ((1 << ReadPurposeBits) - 1));
+    if (purpose == Read::Position)
+        m_positionAsked = false;
     // A reply for an item since replaced or stopped is of no use.
     if (event.reply_userdata >> ReadPurposeBits != m_openSerial || !isCurrentEntry(m_startedEntryId))
         return;
     const auto &property = *static_cast<const mpv_event_property *>(event.data);
     const bool known = event.error >= 0 && property.format != MPV_FORMAT_NONE;
     const double number = known && property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data) : 0;
-    switch (Read(event.reply_userdata & ((1 << ReadPurposeBits) - 1))) {
+    switch (purpose) {
     case Read::Duration:
         if (known)
             setDuration(toMs(number));
@@ -311,6 +319,10 @@ void PlayService::handleReadReply(const mpv_event &event)
         break;
     case Read::SeekLanding:
         followSeek(toMs(number));
+        break;
+    case Read::Position:
+        if (known)
+            setPosition(std::max<qint64>(0, toMs(number)));
         break;
     }
 }
@@ -334,6 +346,7 @@ void PlayService::failLoad(const QString &reason)
 void PlayService::reachEnd()
 {
     m_eofReached = true;
+    updatePositionPoll();
     if (m_durationReported && m_positionMs < m_durationMs - EarlyEndMarginMs) {
         s_log.fine(QStringLiteral("media ended at %1 ms of %2 ms").arg(m_positionMs).arg(m_durationMs));
         Q_EMIT endedEarly(m_positionMs);
@@ -358,6 +371,7 @@ void PlayService::open(const QString &urlOrFile, bool play)
     m_seekTargetMs.reset();
     m_seekableAsked = false;
     m_durationMs = 0;
+    updatePositionPoll();
     setPosition(0);
     setBuffered(0);
     setFlag("pause", !play);
@@ -377,6 +391,9 @@ void PlayService::pause()
 {
     setPlaying(false);
     setFlag("pause", true);
+    // Where it came to rest, as the poll has stopped.
+    if (m_restarted)
+        read(Read::Position);
 }
 
 void PlayService::stop()
@@ -389,6 +406,7 @@ void PlayService::stop()
     m_restarted = false;
     m_seekTargetMs.reset();
     setPlaying(false);
+    updatePositionPoll();
     setPosition(0);
     setBuffered(0);
     updateBuffering();
@@ -436,6 +454,23 @@ void PlayService::followSeek(qint64 atMs)
     }
 }
 
+void PlayService::setPositionPace(int ms)
+{
+    ms = ms > 0 ? ms : PositionPaceMs;
+    // Setting the interval of a running timer starts its wait again.
+    if (m_positionPoll.interval() != ms)
+        m_positionPoll.setInterval(ms);
+}
+
+void PlayService::updatePositionPoll()
+{
+    const bool moving = m_playing && m_restarted && !m_eofReached;
+    if (moving && !m_positionPoll.isActive())
+        m_positionPoll.start();
+    else if (!moving)
+        m_positionPoll.stop();
+}
+
 void PlayService::setVolume(double volume)
 {
     m_volume = std::clamp(volume, 0.0, 100.0);
@@ -468,6 +503,8 @@ void PlayService::read(Read purpose)
     const quint64 replyId = (m_openSerial << ReadPurposeBits) | quint64(purpose);
     if (const int rc = m_api->getPropertyAsync(m_mpv, replyId, name, flag ? MPV_FORMAT_FLAG : MPV_FORMAT_DOUBLE); rc < 0)
         s_log.warning(QStringLiteral("mpv read %1: %2").arg(QLatin1String(name), QString::fromUtf8(m_api->errorString(rc))));
+    else if (purpose == Read::Position)
+        m_positionAsked = true;
 }
 
 void PlayService::setDuration(qint64 ms)
@@ -500,6 +537,7 @@ void PlayService::setPlaying(bool playing)
     if (playing == m_playing)
         return;
     m_playing = playing;
+    updatePositionPoll();
     Q_EMIT playingChanged(playing);
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <future>
@@ -24,7 +25,8 @@ struct mpv_event_property;
 // seek() may be called at any time after open(): it is carried out once the item has started and
 // is seekable, and asked again until the player reports a position at the target.
 // - positionChanged(ms): playback position, whole milliseconds (truncated); back to 0 at open()
-//   and stop().
+//   and stop(). Read from the player at the position pace while it plays, and once after each
+//   start, seek and pause, never once per audio chunk: each report wakes this thread.
 // - bufferedChanged(ms): position up to which the media is buffered; 0 at open() and stop().
 // - bufferingChanged(bool): true from open() until the item is ready to play, and while playback
 //   waits for the network; false after a failed open or stop().
@@ -62,6 +64,10 @@ public:
     void seek(qint64 positionMs);
     // 0 to 100; 100 is the unchanged level.
     void setVolume(double volume);
+    // How often the position is read while playing: PositionPaceMs, or `ms` when a view shows it
+    // moving faster (0 goes back to PositionPaceMs).
+    static constexpr int PositionPaceMs = 250;
+    void setPositionPace(int ms);
 
     qint64 duration() const { return m_durationMs; }
     qint64 position() const { return m_positionMs; }
@@ -101,8 +107,10 @@ private:
     void setFlag(const char *name, bool value);
     // Properties are read with replies, never by waiting for mpv's core (it may be busy closing
     // a stream); each read says what its value is for.
-    enum class Read : quint64 { Duration, FinalPosition, Seekable, SeekLanding };
+    enum class Read : quint64 { Duration, FinalPosition, Seekable, SeekLanding, Position };
     void read(Read purpose);
+    // The position is read at the pace while the item moves: playing, started and not at its end.
+    void updatePositionPoll();
     void issueSeek();
     void sendSeek();
     void followSeek(qint64 atMs);
@@ -133,6 +141,9 @@ private:
     bool m_seekableAsked = false;
     QElapsedTimer m_seekClock;
     bool m_eofReached = false;
+    QTimer m_positionPoll;
+    // A position read is on its way: the next tick does not ask again.
+    bool m_positionAsked = false;
     qint64 m_durationMs = 0;
     qint64 m_positionMs = 0;
     qint64 m_bufferedMs = 0;

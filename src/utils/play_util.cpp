@@ -243,6 +243,21 @@ void PlayUtil::changeVolume(double value)
     Settings::volume.set(value);
 }
 
+void PlayUtil::askPositionPace(const QObject *viewer, int ms)
+{
+    if (ms > 0 && !m_positionPaces.contains(viewer))
+        connect(viewer, &QObject::destroyed, this, [this, viewer] { askPositionPace(viewer, 0); });
+    if (ms > 0)
+        m_positionPaces.insert(viewer, ms);
+    else if (m_positionPaces.remove(viewer))
+        disconnect(viewer, &QObject::destroyed, this, nullptr);
+    int finest = 0;
+    for (const int pace : std::as_const(m_positionPaces))
+        finest = finest > 0 ? std::min(finest, pace) : pace;
+    if (m_player)
+        m_player->setPositionPace(finest);
+}
+
 void PlayUtil::cyclePlayMode()
 {
     switch (playMode()) {

@@ -8,6 +8,7 @@
 #include "platform/hot_key.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -98,6 +99,10 @@ public:
     QCoro::Task<> playOrPause();
     QCoro::Task<> seek(qint64 positionMs);
     void changeVolume(double value);
+    // A shown view that draws the position moving faster than the player's usual pace (a thumb
+    // that moves a pixel in less) asks for its pace in ms; 0 withdraws the ask. The player reads
+    // the position at the finest pace asked.
+    void askPositionPace(const QObject *viewer, int ms);
     // One press of a play-mode button: 1 → 2 → 3 (shuffle on) → 1 (shuffle off).
     void cyclePlayMode();
     void openShuffleMode();
@@ -214,6 +219,7 @@ private:
     QCoro::Task<bool> showCachedExternalLyric(Song song, QString file);
 
     QPointer<PlayService> m_player;
+    QHash<const QObject *, int> m_positionPaces;
     QString m_cacheDirectoryPath;
     DownloadCache *m_songCache = nullptr;
     DownloadCache *m_imgCache = nullptr;

@@ -3,6 +3,7 @@
 #include "framework/ui/paced_refresh.h"
 #include "framework/ui/theme_manager.h"
 #include "platform/console.h"
+#include "service/play_service.h"
 #include "utils/common_util.h"
 #include "utils/play_util.h"
 
@@ -67,6 +68,7 @@ PlayProgressBar::PlayProgressBar(PlayUtil *playUtil, Look look, QWidget *parent)
     , m_durationLabel(new QLabel(this))
     , m_seekPatience(new QTimer(this))
     , m_refresh(new framework::PacedRefresh(this, [this] { showValues(); }, LabelPaceMs))
+    , m_paceMs(LabelPaceMs)
 {
     m_buffer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_buffer->setFocusPolicy(Qt::NoFocus);
@@ -113,6 +115,20 @@ PlayProgressBar::PlayProgressBar(PlayUtil *playUtil, Look look, QWidget *parent)
     showValues();
 }
 
+void PlayProgressBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_playUtil && m_paceMs < PlayService::PositionPaceMs)
+        m_playUtil->askPositionPace(this, m_paceMs);
+}
+
+void PlayProgressBar::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_playUtil)
+        m_playUtil->askPositionPace(this, 0);
+}
+
 QWidget *PlayProgressBar::sliders()
 {
     auto *stack = new QWidget(this);
@@ -153,7 +169,12 @@ void PlayProgressBar::showValues()
     m_buffer->setRange(0, duration);
     m_buffer->setValue(int(std::min(p.bufferedPosition(), p.duration())));
     m_position->setRange(0, duration);
-    m_refresh->setInterval(std::clamp(duration / std::max(1, m_position->width()), FramePaceMs, LabelPaceMs));
+    const int pace = std::clamp(duration / std::max(1, m_position->width()), FramePaceMs, LabelPaceMs);
+    if (pace != m_paceMs) {
+        m_paceMs = pace;
+        m_refresh->setInterval(pace);
+        m_playUtil->askPositionPace(this, pace < PlayService::PositionPaceMs ? pace : 0);
+    }
     if (m_seekTarget && std::abs(p.position() - *m_seekTarget) <= LandedWithinMs) {
         m_seekTarget.reset();
         m_seekPatience->stop();

@@ -18,7 +18,9 @@ class QTimer;
 // the track seeks to the pressed point, and the arrow, page, Home and End keys seek by steps.
 // `Bottom` is the play bar's one row (labels at both ends); `Detail` is the detail page's
 // full-width sliders with the labels on a row beneath, in translucent white. The position is
-// shown at a bounded pace, and not at all while the bar cannot be seen.
+// shown at a bounded pace, and not at all while the bar cannot be seen; while it is seen on a
+// song short enough for the thumb to move a pixel faster than the player's usual pace, the bar
+// asks the player for the position at its own pace.
 class PlayProgressBar : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,10 @@ public:
     QSlider *bufferSlider() const { return m_buffer; }
     QLabel *positionLabel() const { return m_positionLabel; }
     QLabel *durationLabel() const { return m_durationLabel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *sliders();
@@ -48,5 +54,6 @@ private:
     QLabel *m_durationLabel;
     QTimer *m_seekPatience;
     framework::PacedRefresh *m_refresh;
+    int m_paceMs;
     std::optional<qint64> m_seekTarget;
 };
