@@ -31,16 +31,26 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+const uint8_t *bytesOf(const QByteArray &array)
+{
+    return reinterpret_cast<const uint8_t *>(array.constData());
+}
+
 // Nettle rather than OpenSSL: one cipher needs no library set-up, and OpenSSL's (its configuration
 // file, its providers) kept about 2 MiB of its code resident for the rest of the run.
-QByteArray gcmEncrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain, QByteArray *tag)
+gcm_aes256_ctx gcmContext(const QByteArray &key, const QByteArray &nonce)
 {
     gcm_aes256_ctx ctx;
-    gcm_aes256_set_key(&ctx, reinterpret_cast<const uint8_t *>(key.constData()));
-    gcm_aes256_set_iv(&ctx, size_t(nonce.size()), reinterpret_cast<const uint8_t *>(nonce.constData()));
+    gcm_aes256_set_key(&ctx, bytesOf(key));
+    gcm_aes256_set_iv(&ctx, size_t(nonce.size()), bytesOf(nonce));
+    return ctx;
+}
+
+QByteArray gcmEncrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain, QByteArray *tag)
+{
+    gcm_aes256_ctx ctx = gcmContext(key, nonce);
     QByteArray cipher(plain.size(), '\0');
-    gcm_aes256_encrypt(&ctx, size_t(plain.size()), reinterpret_cast<uint8_t *>(cipher.data()),
-                       reinterpret_cast<const uint8_t *>(plain.constData()));
+    gcm_aes256_encrypt(&ctx, size_t(plain.size()), reinterpret_cast<uint8_t *>(cipher.data()), bytesOf(plain));
     tag->resize(TagSize);
     gcm_aes256_digest(&ctx, TagSize, reinterpret_cast<uint8_t *>(tag->data()));
     return cipher;
@@ -49,12 +59,9 @@ QByteArray gcmEncrypt(const QByteArray &key, const QByteArray &nonce, const QByt
 // A null array when the tag does not match: the text was sealed with another key or altered.
 QByteArray gcmDecrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &cipher, const QByteArray &tag)
 {
-    gcm_aes256_ctx ctx;
-    gcm_aes256_set_key(&ctx, reinterpret_cast<const uint8_t *>(key.constData()));
-    gcm_aes256_set_iv(&ctx, size_t(nonce.size()), reinterpret_cast<const uint8_t *>(nonce.constData()));
+    gcm_aes256_ctx ctx = gcmContext(key, nonce);
     QByteArray plain(cipher.size(), '\0');
-    gcm_aes256_decrypt(&ctx, size_t(cipher.size()), reinterpret_cast<uint8_t *>(plain.data()),
-                       reinterpret_cast<const uint8_t *>(cipher.constData()));
+    gcm_aes256_decrypt(&ctx, size_t(cipher.size()), reinterpret_cast<uint8_t *>(plain.data()), bytesOf(cipher));
     uint8_t digest[TagSize];
     gcm_aes256_digest(&ctx, TagSize, digest);
     if (!memeql_sec(digest, tag.constData(), TagSize))
