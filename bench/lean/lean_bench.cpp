@@ -121,43 +121,48 @@ double residentMiB(qint64 pid)
     return -1;
 }
 
-// The contents of one /proc file of each of the process's threads; none once it has ended.
-QList<QByteArray> taskFiles(qint64 pid, const QString &name)
+// One /proc file of each of the process's threads, by thread id; none once it has ended.
+using TaskFiles = std::map<QString, QByteArray>;
+TaskFiles taskFiles(qint64 pid, const QString &name)
 {
-    QList<QByteArray> contents;
+    TaskFiles contents;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file(tasks.filePath(task + u'/' + name));
         if (file.open(QIODevice::ReadOnly))
-            contents.append(file.readAll());
+            contents.emplace(task, file.readAll());
     }
     return contents;
 }
 
-// CPU seconds the process's threads have run so far, by the scheduler's own clock rather than
-// user and system time, which are counted in whole ticks and so only sample an audio player's
-// bursts of a fraction of a millisecond. This virtual machine still moves both from run to run
-// (its CPUs pause now and then): the wake-ups below are the steadier figure.
-double cpuSeconds(qint64 pid)
+// CPU seconds a thread has run, by the scheduler's own clock (its "schedstat"). User and system
+// time are counted in whole ticks, which only sample an audio player's bursts of a fraction of
+// a millisecond.
+double cpuSecondsOf(const QByteArray &schedstat)
 {
-    const QList<QByteArray> stats = taskFiles(pid, QStringLiteral("schedstat"));
-    if (stats.isEmpty())
-        return -1;
-    double nanoseconds = 0;
-    for (const QByteArray &stat : stats)
-        nanoseconds += stat.split(' ').first().toDouble();
-    return nanoseconds / 1e9;
+    return schedstat.split(' ').first().toDouble() / 1e9;
 }
 
-// Context switches of all the process's threads so far: each is a wake-up.
-qint64 wakeups(qint64 pid)
+// Context switches of a thread (its "status"): each is a wake-up.
+double wakeupsOf(const QByteArray &status)
 {
-    qint64 total = 0;
-    for (const QByteArray &status : taskFiles(pid, QStringLiteral("status"))) {
-        for (const QByteArray &line : status.split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
+    double total = 0;
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            total += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    }
+    return total;
+}
+
+// What the threads alive at the end did since `before`. A thread that ended in between (a pooled
+// thread expires after 30 idle seconds) drops out, rather than taking its whole life's count off
+// the sum, as a sum over the living threads at both ends would.
+double growth(const TaskFiles &before, const TaskFiles &after, double (*measure)(const QByteArray &))
+{
+    double total = 0;
+    for (const auto &[task, text] : after) {
+        const auto was = before.find(task);
+        total += measure(text) - (was == before.end() ? 0 : measure(was->second));
     }
     return total;
 }
@@ -195,16 +200,19 @@ struct Figures
 };
 
 // CPU seconds over `seconds`, and wake-ups per second over the same time, as figures `name`
-// ("… s") and `name` with "wake-ups/s" for its unit.
+// ("… s") and `name` with "wake-ups/s" for its unit. This virtual machine moves the CPU figure
+// by a factor of two from run to run (its CPUs pause now and then); wake-ups repeat within a few
+// per cent.
 void usageOver(Figures &figures, const QString &name, qint64 pid, int seconds)
 {
-    const double before = cpuSeconds(pid);
-    const qint64 wakeupsBefore = wakeups(pid);
+    const TaskFiles cpuBefore = taskFiles(pid, QStringLiteral("schedstat"));
+    const TaskFiles wakeupsBefore = taskFiles(pid, QStringLiteral("status"));
     waitMs(seconds * 1000);
-    const double cpu = cpuSeconds(pid) - before;
-    const double rate = double(wakeups(pid) - wakeupsBefore) / seconds;
-    figures.add(name + QStringLiteral(" s"), cpu);
-    figures.add(name + QStringLiteral(" wake-ups/s"), cpu < 0 ? -1 : rate);
+    const TaskFiles cpuAfter = taskFiles(pid, QStringLiteral("schedstat"));
+    const bool ended = cpuAfter.empty();
+    figures.add(name + QStringLiteral(" s"), ended ? -1 : growth(cpuBefore, cpuAfter, cpuSecondsOf));
+    figures.add(name + QStringLiteral(" wake-ups/s"),
+                ended ? -1 : growth(wakeupsBefore, taskFiles(pid, QStringLiteral("status")), wakeupsOf) / seconds);
 }
 
 class Bench
