@@ -135,7 +135,8 @@ private Q_SLOTS:
                                  30000);
         QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() > 0 && slider->maximum() < 10000, 10000);
         // 8 s over a slider hundreds of pixels wide: a pixel in well under the usual pace.
-        QVERIFY2(slider->maximum() / slider->width() < PlayService::PositionPaceMs / 4, qPrintable(QStringLiteral("%1 ms over %2 px").arg(slider->maximum()).arg(slider->width())));
+        QVERIFY2(slider->maximum() / slider->width() < PlayService::PositionPaceMs / 4,
+                 qPrintable(QStringLiteral("%1 ms over %2 px").arg(slider->maximum()).arg(slider->width())));
         int moves = 0;
         connect(slider, &QSlider::valueChanged, this, [&moves] { ++moves; });
         const qint64 from = engine->position();
