@@ -15,6 +15,7 @@
 // through the memory_map.py named by LEAN_BENCH_MEMORY_MAP.
 #include "cloud_session.h"
 #include "desktop_stand_in.h"
+#include "process_memory.h"
 
 #include "platform/settings.h"
 #include "platform/settings_store.h"
@@ -111,14 +112,8 @@ void waitSongOpen(qint64 pid)
 
 double residentMiB(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
+    const qint64 kib = processMemoryKiB(QString::number(pid), "VmRSS");
+    return kib < 0 ? -1 : kib / 1024.0;
 }
 
 // One /proc file of each of the process's threads, by thread id; none once it has ended.

@@ -5,6 +5,7 @@
 #include "cloud_session.h"
 #include "bench_home.h"
 #include "event_wait.h"
+#include "process_memory.h"
 
 #include "platform/settings.h"
 #include "platform/download_cache.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QCoroTask>
-#include <QFile>
 #include <QJsonArray>
 
 #include <clocale>
@@ -23,13 +23,7 @@
 namespace {
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
+    return processMemoryKiB(QStringLiteral("self"), "VmRSS");
 }
 
 PlayUtil::Entry entryOf(lumora::test::CloudSession &session, const QString &name)

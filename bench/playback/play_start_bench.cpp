@@ -3,6 +3,7 @@
 // resident memory while playing. Prints figures; asserts nothing.
 #include "audio_fixtures.h"
 #include "local_http_server.h"
+#include "process_memory.h"
 
 #include "service/play_service.h"
 
@@ -71,14 +72,7 @@ double median(std::vector<double> values)
 
 long residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
+    return long(processMemoryKiB(QStringLiteral("self"), "VmRSS"));
 }
 
 void report(const char *what, const std::vector<Start> &starts)

@@ -6,6 +6,7 @@
 #include "cloud_session.h"
 #include "bench_home.h"
 #include "event_wait.h"
+#include "process_memory.h"
 #include "stall_probe.h"
 
 #include "components/collection_operate_components.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -63,13 +63,7 @@ void fillDatabase()
 
 qint64 peakResidentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
+    return processMemoryKiB(QStringLiteral("self"), "VmHWM");
 }
 
 struct Run

@@ -259,8 +259,7 @@ void PlayService::handleProperty(const mpv_event_property &property)
             issueSeek();
     } else if (std::strcmp(property.name, "eof-reached") == 0) {
         const bool reached = flag();
-        // The last position change before the end is not always published: the end is reported
-        // once the final one has been read.
+        // The position is only read at a pace: the end is reported once the final one has been read.
         if (reached && !m_eofReached)
             read(Read::FinalPosition);
         m_eofReached = reached;
@@ -456,7 +455,7 @@ void PlayService::followSeek(qint64 atMs)
 
 void PlayService::setPositionPace(int ms)
 {
-    ms = ms > 0 ? ms : PositionPaceMs;
+    ms = ms > 0 ? std::min(ms, PositionPaceMs) : PositionPaceMs;
     // Setting the interval of a running timer starts its wait again.
     if (m_positionPoll.interval() != ms)
         m_positionPoll.setInterval(ms);

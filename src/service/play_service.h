@@ -64,8 +64,8 @@ public:
     void seek(qint64 positionMs);
     // 0 to 100; 100 is the unchanged level.
     void setVolume(double volume);
-    // How often the position is read while playing: PositionPaceMs, or `ms` when a view shows it
-    // moving faster (0 goes back to PositionPaceMs).
+    // How often the position is read while playing: PositionPaceMs, or `ms` when finer (a view
+    // shows it moving faster); 0 goes back to PositionPaceMs.
     static constexpr int PositionPaceMs = 250;
     void setPositionPace(int ms);
 

@@ -13,6 +13,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -251,11 +252,9 @@ void PlayUtil::askPositionPace(const QObject *viewer, int ms)
         m_positionPaces.insert(viewer, ms);
     else if (m_positionPaces.remove(viewer))
         disconnect(viewer, &QObject::destroyed, this, nullptr);
-    int finest = 0;
-    for (const int pace : std::as_const(m_positionPaces))
-        finest = finest > 0 ? std::min(finest, pace) : pace;
+    const auto finest = std::min_element(m_positionPaces.cbegin(), m_positionPaces.cend());
     if (m_player)
-        m_player->setPositionPace(finest);
+        m_player->setPositionPace(finest == m_positionPaces.cend() ? 0 : *finest);
 }
 
 void PlayUtil::cyclePlayMode()

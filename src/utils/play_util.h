@@ -99,9 +99,9 @@ public:
     QCoro::Task<> playOrPause();
     QCoro::Task<> seek(qint64 positionMs);
     void changeVolume(double value);
-    // A shown view that draws the position moving faster than the player's usual pace (a thumb
-    // that moves a pixel in less) asks for its pace in ms; 0 withdraws the ask. The player reads
-    // the position at the finest pace asked.
+    // A shown view that draws the position asks for the pace it draws at, in ms; 0 withdraws the
+    // ask. The player reads the position at the finest pace asked, or its usual pace when none is
+    // finer.
     void askPositionPace(const QObject *viewer, int ms);
     // One press of a play-mode button: 1 → 2 → 3 (shuffle on) → 1 (shuffle off).
     void cyclePlayMode();

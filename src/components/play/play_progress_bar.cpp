@@ -3,7 +3,6 @@
 #include "framework/ui/paced_refresh.h"
 #include "framework/ui/theme_manager.h"
 #include "platform/console.h"
-#include "service/play_service.h"
 #include "utils/common_util.h"
 #include "utils/play_util.h"
 
@@ -118,7 +117,7 @@ PlayProgressBar::PlayProgressBar(PlayUtil *playUtil, Look look, QWidget *parent)
 void PlayProgressBar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_playUtil && m_paceMs < PlayService::PositionPaceMs)
+    if (m_playUtil)
         m_playUtil->askPositionPace(this, m_paceMs);
 }
 
@@ -173,7 +172,7 @@ void PlayProgressBar::showValues()
     if (pace != m_paceMs) {
         m_paceMs = pace;
         m_refresh->setInterval(pace);
-        m_playUtil->askPositionPace(this, pace < PlayService::PositionPaceMs ? pace : 0);
+        m_playUtil->askPositionPace(this, pace);
     }
     if (m_seekTarget && std::abs(p.position() - *m_seekTarget) <= LandedWithinMs) {
         m_seekTarget.reset();

@@ -18,9 +18,9 @@ class QTimer;
 // the track seeks to the pressed point, and the arrow, page, Home and End keys seek by steps.
 // `Bottom` is the play bar's one row (labels at both ends); `Detail` is the detail page's
 // full-width sliders with the labels on a row beneath, in translucent white. The position is
-// shown at a bounded pace, and not at all while the bar cannot be seen; while it is seen on a
-// song short enough for the thumb to move a pixel faster than the player's usual pace, the bar
-// asks the player for the position at its own pace.
+// shown at a bounded pace, and not at all while the bar cannot be seen; while it is seen, the bar
+// asks the player for the position at that pace (finer than usual on a song short enough for the
+// thumb to move a pixel faster).
 class PlayProgressBar : public QWidget
 {
     Q_OBJECT
