@@ -14,7 +14,9 @@ PACKAGES=(
   fonts-material-design-icons-iconfont fonts-noto-cjk
   libcpp-httplib-dev libqrencode-dev libssl-dev nlohmann-json3-dev
   xvfb xauth xdotool ffmpeg flac sqlite3 curl python3
-  mpv pulseaudio
+  mpv pulseaudio pulseaudio-utils
+  libsqlite3-dev libopencc-dev libpinyin15-dev libebur128-dev libuchardet-dev
+  python3-mutagen wavpack
 )
 # The fuzzers (bench/fuzz/run.sh) alone need clang and its libFuzzer runtime: `setup.sh --fuzz`.
 if [ "${1:-}" = "--fuzz" ]; then
