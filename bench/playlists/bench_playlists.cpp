@@ -10,6 +10,7 @@
 #include "stall_probe.h"
 
 #include "app/main_window.h"
+#include "components/collection_membership.h"
 #include "components/collection_operate_components.h"
 #include "app/app.h"
 #include "framework/registry.h"
@@ -91,13 +92,13 @@ Figure batchAdd(CollectionOperateComponents *collections, const QList<Song> &son
     library->setBatchMode(true);
     for (const Song &song : songs)
         library->addSelectedSong(song.songId, song);
-    collections->getBatchSongRelation();
-    collections->toggleTicked(id);
+    collections->membership()->getBatchSongRelation();
+    collections->membership()->toggleTicked(id);
     StallProbe probe;
     QElapsedTimer clock;
     probe.start();
     clock.start();
-    collections->submitRelationBatch(tag);
+    collections->membership()->submitRelationBatch(tag);
     waitFor([&] { return !library->isBatchMode(); });
     const Figure figure{clock.elapsed(), probe.stop(), -1, -1, probe.worstCpuMs()};
     framework::registry().remove<AllSongController>(tag);

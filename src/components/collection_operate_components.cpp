@@ -1,40 +1,37 @@
 #include "components/collection_operate_components.h"
 
-#include "components/create_collection_dialog.h"
+#include "components/collection_favourite.h"
+#include "components/collection_membership.h"
 #include "framework/registry.h"
+#include "pages/home/home_controller.h"
+#include "pages/songList/song_list_controller.h"
 #include "platform/download_cache.h"
 #include "platform/logger.h"
 #include "utils/db/collection_db_operator.h"
+#include "utils/db/db_worker.h"
 #include "utils/db_util.h"
 #include "utils/play_util.h"
 #include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPointer>
 
 namespace {
 const Logger s_log("CollectionOperateComponents");
 
-// The playlists of the file at `path`, read on a worker; the file's tables and indexes are
-// brought up to date first so the UI thread's later open finds nothing to do.
 struct PlaylistRows
 {
     QList<Collection> list;
     QHash<qint64, QString> firstSongs;
-    QString error;
 };
 
-PlaylistRows readPlaylists(const QString &path)
+// The file's tables and indexes are brought up to date first, so the UI thread's later open finds
+// nothing to do.
+PlaylistRows readPlaylists(QSqlDatabase &db)
 {
-    try {
-        DbUtil::WorkerConnection connection(path);
-        DbUtil::prepare(connection.db());
-        return {CollectionDbOperator::getCollectionListFromDb(connection.db()),
-                CollectionDbOperator::getFirstSongIdOfEveryCollection(connection.db()), {}};
-    } catch (const DbError &error) {
-        return {{}, {}, error.message()};
-    }
+    DbUtil::prepare(db);
+    return {CollectionDbOperator::getCollectionListFromDb(db), CollectionDbOperator::getFirstSongIdOfEveryCollection(db)};
 }
 
 void judgeFavourite()
@@ -46,8 +43,9 @@ void judgeFavourite()
 
 CollectionOperateComponents::CollectionOperateComponents(QObject *parent)
     : Controller(parent)
+    , m_membership(new CollectionMembership(this))
+    , m_favourite(new CollectionFavourite(this))
 {
-    m_relationLoads.setMaxThreadCount(1);
 }
 
 void CollectionOperateComponents::setCollectionList(QList<Collection> list)
@@ -108,18 +106,18 @@ QCoro::Task<> CollectionOperateComponents::loadCollectionList()
         setCollectionList({});
         co_return;
     }
-    QFuture<PlaylistRows> reading = QtConcurrent::run([path] { return readPlaylists(path); });
-    PlaylistRows rows = co_await reading;
+    auto reading = DbWorker::start(path, readPlaylists);
+    auto rows = co_await reading;
     if (!self || serial != m_listSerial)
         co_return;
-    if (!rows.error.isEmpty()) {
+    if (!rows.ok()) {
         s_log.severe(QStringLiteral("调用者发现异常：") + rows.error);
         ToastUtil::showErrorMessage(rows.error);
         setCollectionList({});
         co_return;
     }
     fillSortKeys();
-    showCollections(std::move(rows.list), rows.firstSongs);
+    showCollections(std::move(rows.value.list), rows.value.firstSongs);
 }
 
 void CollectionOperateComponents::showCollections(QList<Collection> list, const QHash<qint64, QString> &firstSongs)
@@ -129,43 +127,14 @@ void CollectionOperateComponents::showCollections(QList<Collection> list, const 
     setCollectionList(std::move(list));
 }
 
-void CollectionOperateComponents::showCreateDialog(QWidget *parent, std::function<bool(const QString &)> submit)
-{
-    auto *dialog = new CreateCollectionDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &AppDialog::confirmed, dialog, [dialog, submit = std::move(submit)] {
-        if (submit(dialog->name()))
-            dialog->accept();
-    });
-    dialog->open();
-}
-
-void CollectionOperateComponents::showRenameDialog(QWidget *context, qint64 collectionId,
-                                                   const QString &collectionName)
-{
-    auto *dialog = new CreateCollectionDialog(context, QStringLiteral("修改歌单"), collectionName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &AppDialog::confirmed, dialog, [this, dialog, collectionId] {
-        if (renameCollection(collectionId, dialog->name()))
-            dialog->accept();
-    });
-    dialog->open();
-}
-
 bool CollectionOperateComponents::renameCollection(qint64 collectionId, const QString &name)
 {
-    // An empty name or the name of another playlist would make two rows the user cannot tell apart.
-    if (name.trimmed().isEmpty()) {
-        ToastUtil::showErrorMessage(QStringLiteral("请输入歌单名称"));
+    if (const QString problem = Collection::nameProblem(name); !problem.isEmpty()) {
+        ToastUtil::showErrorMessage(problem);
         return false;
     }
     isRenaming.set(true);
     try {
-        if (CollectionDbOperator::nameExists(name, collectionId)) {
-            isRenaming.set(false);
-            ToastUtil::showErrorMessage(QStringLiteral("已有同名歌单"));
-            return false;
-        }
         CollectionDbOperator::renameById(collectionId, name);
     } catch (const DbError &error) {
         s_log.severe(QStringLiteral("调用者发现异常：") + error.message());
@@ -177,19 +146,6 @@ bool CollectionOperateComponents::renameCollection(qint64 collectionId, const QS
     ToastUtil::showSuccessMessage(QStringLiteral("修改成功"));
     getCollectionList();
     return true;
-}
-
-void CollectionOperateComponents::showDeleteConfirm(QWidget *context, qint64 collectionId)
-{
-    auto *dialog = AppDialog::message(
-        QStringLiteral("删除歌单"),
-        QStringLiteral("删除歌单将删除与之关联的歌曲(歌曲本身不会被删除)，确认要删除该歌单么？"), context);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &AppDialog::confirmed, dialog, [this, dialog, collectionId] {
-        if (deleteCollection(collectionId))
-            dialog->accept();
-    });
-    dialog->open();
 }
 
 bool CollectionOperateComponents::deleteCollection(qint64 collectionId)
@@ -209,4 +165,21 @@ bool CollectionOperateComponents::deleteCollection(qint64 collectionId)
     judgeFavourite();
     Q_EMIT membershipsChanged();
     return true;
+}
+
+void CollectionOperateComponents::afterMembershipChange()
+{
+    loadCollectionList(); // the song counts and covers of the sidebar and the grid, read off the UI thread
+    judgeFavourite();
+    Q_EMIT membershipsChanged();
+}
+
+void CollectionOperateComponents::removeFromShownPlaylist(qint64 collectionId, const QString &songId)
+{
+    auto *home = framework::registry().find<HomeController>();
+    if (!home || home->currentRoute() != QStringLiteral("/songList"))
+        return;
+    auto *page = framework::registry().find<SongListController>(home->currentSongListTag);
+    if (page && page->collectionId() == collectionId)
+        page->removeSong(songId);
 }

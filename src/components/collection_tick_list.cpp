@@ -3,8 +3,9 @@
 #include "components/collection_operate_components.h"
 
 #include <QLabel>
-#include <QListView>
 #include <QKeyEvent>
+#include <QListView>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -19,7 +20,8 @@ CollectionTickList::CollectionTickList(CollectionOperateComponents *collections,
     , m_rules(std::move(rules))
     , m_model(new QStandardItemModel(this))
     , m_list(new QListView(this))
-    , m_empty(new QLabel(QStringLiteral("暂无歌单，快去创建吧"), this))
+    , m_empty(new QLabel(this))
+    , m_retry(new QPushButton(QStringLiteral("重试"), this))
 {
     const QString text = dark ? QStringLiteral("white") : QStringLiteral("#333");
     m_list->setModel(m_model);
@@ -30,19 +32,21 @@ CollectionTickList::CollectionTickList(CollectionOperateComponents *collections,
                                          "QListView::item { height: 40px; }")
                               .arg(text));
     m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_retry->setCursor(Qt::PointingHandCursor);
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_rules.retry(); });
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#ddd") : QStringLiteral("#999")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_list, 1);
     column->addWidget(m_empty);
+    column->addWidget(m_retry, 0, Qt::AlignHCenter);
     column->addStretch();
 
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { toggleRow(index.row()); });
     m_list->installEventFilter(this);
     connect(collections, &CollectionOperateComponents::collectionListChanged, this, &CollectionTickList::refresh);
     connect(collections, &CollectionOperateComponents::collectionDetailsChanged, this, &CollectionTickList::refresh);
-    connect(collections, &CollectionOperateComponents::relationChanged, this, &CollectionTickList::refresh);
-    connect(collections, &CollectionOperateComponents::pendingFavoriteChanged, this, &CollectionTickList::refresh);
     refresh();
 }
 
@@ -51,9 +55,12 @@ void CollectionTickList::refresh()
     const int current = m_list->currentIndex().row();
     m_model->clear();
     const bool loading = m_rules.isLoading();
+    const QString error = loading ? QString() : m_rules.loadError();
     const QList<Collection> &collections = m_collections->collectionList();
-    m_empty->setVisible(!loading && collections.isEmpty());
-    if (loading)
+    m_empty->setText(error.isEmpty() ? QStringLiteral("暂无歌单，快去创建吧") : QStringLiteral("歌单读取失败：") + error);
+    m_empty->setVisible(!error.isEmpty() || (!loading && collections.isEmpty()));
+    m_retry->setVisible(!error.isEmpty());
+    if (loading || !error.isEmpty())
         return;
     for (const Collection &collection : collections) {
         const qint64 id = collection.id.value_or(0);

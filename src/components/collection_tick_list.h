@@ -7,10 +7,12 @@
 class CollectionOperateComponents;
 class QLabel;
 class QListView;
+class QPushButton;
 class QStandardItemModel;
 
 // The playlists of a membership or favourites sheet, one row each with a check box and the name
-// ("暂无歌单，快去创建吧" when there are none). A click, Space or Enter on a row toggles it.
+// ("暂无歌单，快去创建吧" when there are none, the load error and "重试" when the ticks could not be
+// read). A click, Space or Enter on a row toggles it.
 class CollectionTickList : public QWidget
 {
     Q_OBJECT
@@ -21,6 +23,9 @@ public:
         std::function<void(qint64)> toggle;
         // While true the list shows nothing (the memberships are not loaded yet).
         std::function<bool()> isLoading = [] { return false; };
+        // Not empty when the ticks could not be read: shown in place of the rows, with a retry.
+        std::function<QString()> loadError = [] { return QString(); };
+        std::function<void()> retry = [] {};
     };
 
     CollectionTickList(CollectionOperateComponents *collections, Rules rules, bool dark, QWidget *parent = nullptr);
@@ -40,4 +45,5 @@ private:
     QStandardItemModel *m_model;
     QListView *m_list;
     QLabel *m_empty;
+    QPushButton *m_retry;
 };

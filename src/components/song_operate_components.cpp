@@ -2,6 +2,7 @@
 
 #include "components/action_menu.h"
 #include "components/collection_operate_components.h"
+#include "components/collection_sheets.h"
 #include "framework/registry.h"
 #include "pages/home/home_controller.h"
 #include "utils/toast_util.h"
@@ -20,7 +21,7 @@ QList<SongOperateComponent::RowAction> SongOperateComponent::rowActions(const Ro
              auto *collections = framework::registry().find<CollectionOperateComponents>();
              auto *home = framework::registry().find<HomeController>();
              if (collections && home)
-                 collections->showSongRelationCollectionModal(home->innerContext, song);
+                 CollectionSheets::showSongRelation(collections, home->innerContext, song);
          }},
         {QStringLiteral("删除歌曲"),
          [this, row] { Q_EMIT deleteRequested(row.index, row.song.songId, row.song.songName, row.route, row.pageTag); }},

@@ -1,5 +1,6 @@
 #include "components/song_relation_collection.h"
 
+#include "components/collection_membership.h"
 #include "components/collection_operate_components.h"
 #include "components/collection_tick_list.h"
 #include "framework/ui/theme_manager.h"
@@ -8,13 +9,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+CollectionTickList::Rules rulesOf(CollectionMembership *membership)
+{
+    return {[membership](qint64 id) { return membership->isTicked(id); },
+            [membership](qint64 id) { membership->toggleTicked(id); },
+            [membership] { return membership->isRelationLoading(); },
+            [membership] { return membership->relationLoadError(); },
+            [membership] { membership->retryRelation(); }};
+}
+} // namespace
+
 SongRelationCollection::SongRelationCollection(CollectionOperateComponents *collections, const QString &songName,
                                                bool dark, QWidget *parent)
     : QWidget(parent)
     , m_list(new CollectionTickList(collections,
-                                     {[collections](qint64 id) { return collections->isTicked(id); },
-                                      [collections](qint64 id) { collections->toggleTicked(id); },
-                                      [collections] { return collections->isRelationLoading(); }},
+                                     rulesOf(collections->membership()),
                                      dark, this))
 {
     setObjectName(QStringLiteral("SongRelationCollection"));
@@ -45,4 +55,5 @@ SongRelationCollection::SongRelationCollection(CollectionOperateComponents *coll
     connect(create, &QPushButton::clicked, this, &SongRelationCollection::createRequested);
     column->addWidget(create);
     column->addWidget(m_list, 1);
+    connect(collections->membership(), &CollectionMembership::relationChanged, m_list, &CollectionTickList::refresh);
 }

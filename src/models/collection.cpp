@@ -15,3 +15,8 @@ Collection Collection::fromRow(const DbRow &row)
         collection.num = RecordFields::integer(row, "num");
     return collection;
 }
+
+QString Collection::nameProblem(const QString &name)
+{
+    return name.trimmed().isEmpty() ? QStringLiteral("请输入歌单名称") : QString();
+}

@@ -18,4 +18,7 @@ struct Collection
     // From a collection row, with `num` when the row has that column. Throws RecordError when a
     // column holds the wrong kind of value (isFavorite must be an integer or NULL).
     static Collection fromRow(const DbRow &row);
+    // Why `name` cannot name a playlist, or "" when it can. Creating and renaming share the rule:
+    // a blank name is refused, a name another playlist has is allowed.
+    static QString nameProblem(const QString &name);
 };

@@ -22,7 +22,6 @@
 #include "pages/index/index_page.h"
 #include "pages/songList/song_list_controller.h"
 #include "pages/songList/song_list_page.h"
-#include "pages/placeholder_page.h"
 #include "pages/playDetail/play_detail_page.h"
 #include "pages/setting/cache_controller.h"
 #include "pages/setting/cache_page.h"
@@ -46,13 +45,6 @@ using framework::RouteEntry;
 using framework::Transition;
 
 namespace {
-RouteEntry placeholder(const char *name, const char *pageName, Transition transition, bool duplicates = false)
-{
-    const QString page = QString::fromLatin1(pageName);
-    return RouteEntry{QString::fromLatin1(name), [page](const QVariantMap &) { return new PlaceholderPage(page); },
-                      nullptr, transition, duplicates};
-}
-
 // The home window with the play bar under its content pages.
 QWidget *homePageWithPlayBar()
 {

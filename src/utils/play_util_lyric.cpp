@@ -6,7 +6,9 @@
 #include "platform/settings.h"
 #include "platform/tag_reader.h"
 #include "platform/text_decoding.h"
+#include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
+#include "utils/drive_files.h"
 #include "utils/play/lyric_split.h"
 #include "utils/play/song_info_file.h"
 #include "utils/toast_util.h"
@@ -45,18 +47,6 @@ QCoro::Task<std::optional<QString>> decodeLyricFileAsync(QString path)
 QJsonObject searchBody(const QString &query)
 {
     return QJsonObject{{QStringLiteral("drive_id"), Settings::driveId.get()}, {QStringLiteral("query"), query}};
-}
-
-RequestOptions driveOptions()
-{
-    return RequestOptions({{QStringLiteral("target"), QStringLiteral("aliYunDrive")}});
-}
-
-// GCC 12 mishandles brace-initialised temporaries inside coroutine bodies: the coroutines here
-// build their JSON through these plain functions.
-QJsonObject pair(const QString &key, const QJsonValue &value)
-{
-    return QJsonObject{{key, value}};
 }
 
 QJsonObject storedLyric(const LyricSplit &split)
@@ -163,13 +153,13 @@ QCoro::Task<> PlayUtil::readLyric(Song *song, QString file)
 
 QCoro::Task<> PlayUtil::writeLyricFromToCacheFile(QString songId, qint64 from)
 {
-    auto writing = SongInfoFile::update(songId, pair(QStringLiteral("lyricFrom"), from));
+    auto writing = SongInfoFile::update(songId, RequestBody::json(QStringLiteral("lyricFrom"), from));
     co_await std::move(writing);
 }
 
 QCoro::Task<> PlayUtil::writeHaveExternalLyricToCacheFile(QString songId, bool have)
 {
-    auto writing = SongInfoFile::update(songId, pair(QStringLiteral("havaExternalLyric"), have));
+    auto writing = SongInfoFile::update(songId, RequestBody::json(QStringLiteral("havaExternalLyric"), have));
     co_await std::move(writing);
 }
 
@@ -252,7 +242,7 @@ QCoro::Task<> PlayUtil::searchExternalLyric(Song song, QString parentFileId)
     try {
         auto request = DioUtil::instance().request(
             QStringLiteral("/adrive/v1.0/openFile/search"), DioMethod::post, QVariantMap(),
-            searchBody(externalLyricQuery(parentFileId, song.songName)), nullptr, driveOptions());
+            searchBody(externalLyricQuery(parentFileId, song.songName)), nullptr, DriveFiles::driveOptions());
         const DioBody reply = co_await std::move(request);
         items = reply.object().value(QStringLiteral("items")).toArray();
     } catch (const std::exception &error) {

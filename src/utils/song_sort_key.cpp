@@ -5,6 +5,7 @@
 #include "platform/logger.h"
 #include "utils/common_util.h"
 #include "utils/db/db_statement.h"
+#include "utils/db/db_worker.h"
 
 #include <QMutex>
 #include <QThreadPool>
@@ -68,12 +69,9 @@ void SongSortKey::fillMissing(QSqlDatabase &db)
 void SongSortKey::fillMissingInBackground(const QString &path)
 {
     QThreadPool::globalInstance()->start([path] {
-        try {
-            DbUtil::WorkerConnection connection(path);
-            fillMissing(connection.db());
-        } catch (const DbError &error) {
-            s_log.fine(QStringLiteral("歌曲排序键未存入：") + error.message());
-        }
+        const auto filled = DbWorker::run(path, fillMissing);
+        if (!filled.ok())
+            s_log.fine(QStringLiteral("歌曲排序键未存入：") + filled.error);
     }, -1);
 }
 

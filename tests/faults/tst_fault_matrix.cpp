@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -725,8 +726,9 @@ private Q_SLOTS:
         // As a playlist name: stored and read back as the same text, the table intact.
         const qint64 before = CollectionDbOperator::getCollectionListFromDb().size();
         CollectionDbOperator::insert({{"collectionName", text}, {"createTime", "2026-01-01 00:00:00"}});
-        QVERIFY(CollectionDbOperator::nameExists(text, -1));
-        QCOMPARE(CollectionDbOperator::getCollectionListFromDb().size(), before + 1);
+        const QList<Collection> after = CollectionDbOperator::getCollectionListFromDb();
+        QCOMPARE(after.size(), before + 1);
+        QVERIFY(std::ranges::any_of(after, [&text](const Collection &c) { return c.collectionName == text; }));
         // As a drive id: a folder of its own only when it cannot step out of its parent.
         QCOMPARE(DbUtil::isPlainDriveId(text), folderName);
     }

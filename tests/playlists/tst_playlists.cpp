@@ -8,7 +8,9 @@
 
 #include "app/main_window.h"
 #include "components/action_menu.h"
+#include "components/collection_membership.h"
 #include "components/collection_operate_components.h"
+#include "components/collection_sheets.h"
 #include "components/collection_tick_list.h"
 #include "components/create_collection_dialog.h"
 #include "components/overlay_panel.h"
@@ -234,7 +236,7 @@ class PlaylistsTest : public QObject
     {
         if (!lumora::test::press(QStringLiteral("添加到歌单")))
             return nullptr;
-        if (!QTest::qWaitFor([this] { return sheet() && !collections()->isRelationLoading(); }, 15000))
+        if (!QTest::qWaitFor([this] { return sheet() && !collections()->membership()->isRelationLoading(); }, 15000))
             return nullptr;
         return sheet();
     }
@@ -518,18 +520,23 @@ private Q_SLOTS:
         QTRY_COMPARE(SongDbOperator::getSongRelationCollectionFromDb(songId).size(), 1);
         const qint64 id = playlistId(QStringLiteral("旧名"));
 
-        // Refused: empty and taken names keep the dialog and the stored name.
-        const QList<QPair<QString, QString>> refused{{QStringLiteral(" "), QStringLiteral("请输入歌单名称")},
-                                                     {QStringLiteral("别的"), QStringLiteral("已有同名歌单")}};
-        for (const auto &[name, message] : refused) {
-            sidebarMenu(QStringLiteral("旧名"), QStringLiteral("修改名称"));
-            typeNameAndConfirm(name);
-            QTRY_VERIFY(m_toasts.texts.contains(message));
+        // Creating and renaming share one rule: a blank name is refused and keeps the dialog and
+        // the stored name (a name another playlist has is allowed, below).
+        const QString blank = QStringLiteral("请输入歌单名称");
+        for (const bool rename : {false, true}) {
+            if (rename) {
+                sidebarMenu(QStringLiteral("旧名"), QStringLiteral("修改名称"));
+                typeNameAndConfirm(QStringLiteral(" "));
+            } else {
+                createPlaylist(QStringLiteral(" "));
+            }
+            QTRY_COMPARE(m_toasts.texts.count(blank), rename ? 2 : 1);
             auto *dialog = lumora::test::topLevel<CreateCollectionDialog>();
             QVERIFY(dialog);
             click(dialog->cancelButton(), dialog->cancelButton()->rect().center());
             QTRY_VERIFY(!lumora::test::topLevel<CreateCollectionDialog>());
         }
+        QCOMPARE(CollectionDbOperator::getCollectionListFromDb().size(), 2);
         QCOMPARE(CollectionDbOperator::getCollectionByIdFromDb(id).value(QStringLiteral("collectionName")).toString(),
                  QStringLiteral("旧名"));
 
@@ -552,6 +559,14 @@ private Q_SLOTS:
         QVERIFY(!SongDbOperator::getSongBySongIdFromDb(songId).has_value());
         QCOMPARE(m_playUtil->currentPlayList().size(), 1);
         QCOMPARE(m_playUtil->currentSongId(), songId);
+
+        // A name another playlist has, when creating and when renaming.
+        createPlaylist(QStringLiteral("别的"));
+        QTRY_COMPARE(homePage()->sidebar()->listView()->model()->rowCount(), 2);
+        sidebarMenu(QStringLiteral("别的"), QStringLiteral("修改名称"));
+        typeNameAndConfirm(QStringLiteral("别的"));
+        QTRY_COMPARE(m_toasts.texts.count(QStringLiteral("修改成功")), 2);
+        QTRY_VERIFY(!lumora::test::topLevel<CreateCollectionDialog>());
     }
 
     void gridOpensAndPlaysPlaylists()
@@ -627,7 +642,7 @@ private Q_SLOTS:
         const qint64 id = playlistId(QStringLiteral("我喜欢"));
         // The detail page's heart: with no favourites playlist the choice panel opens first.
         QWidget *page = homePage();
-        collections()->showAddSongToFavoritenModal(page, m_playUtil->currentSong());
+        CollectionSheets::showAddSongToFavourites(collections(), page, m_playUtil->currentSong());
         OverlayPanel *panel = page->findChild<OverlayPanel *>();
         QVERIFY(panel);
         QListView *choices = panel->findChild<CollectionTickList *>()->listView();
@@ -637,10 +652,10 @@ private Q_SLOTS:
         QTRY_COMPARE(CollectionDbOperator::getFavoriteCollectionFromDb()->id, std::optional<qint64>(id));
         QVERIFY(SongDbOperator::getSongRelationCollectionFromDb(songId).isEmpty());
 
-        collections()->showAddSongToFavoritenModal(page, m_playUtil->currentSong());
+        CollectionSheets::showAddSongToFavourites(collections(), page, m_playUtil->currentSong());
         QTRY_VERIFY(m_playUtil->isFavorite());
         QVERIFY(SongCollectionDbOperator::judgeSongIsFavorite(songId, id));
-        collections()->showAddSongToFavoritenModal(page, m_playUtil->currentSong());
+        CollectionSheets::showAddSongToFavourites(collections(), page, m_playUtil->currentSong());
         QTRY_VERIFY(!m_playUtil->isFavorite());
         QVERIFY(!SongDbOperator::getSongBySongIdFromDb(songId).has_value());
     }
@@ -700,15 +715,15 @@ private Q_SLOTS:
         QVERIFY(blocker.open());
         QVERIFY(QSqlQuery(blocker).exec(QStringLiteral("BEGIN EXCLUSIVE")));
         QList<QList<qint64>> seen;
-        connect(collections(), &CollectionOperateComponents::relationChanged, this, [&seen] {
-            if (!collections()->isRelationLoading())
-                seen.append(collections()->tickedCollectionIds());
+        connect(collections()->membership(), &CollectionMembership::relationChanged, this, [&seen] {
+            if (!collections()->membership()->isRelationLoading())
+                seen.append(collections()->membership()->tickedCollectionIds());
         });
         QVERIFY(lumora::test::press(QStringLiteral("添加到歌单")));
         QTRY_VERIFY(sheet());
         closeSheetWithEscape();
         QTRY_VERIFY(!sheet());
-        QVERIFY(collections()->isRelationLoading());
+        QVERIFY(collections()->membership()->isRelationLoading());
         // Song B from its library row's menu.
         auto *library = qobject_cast<AllSongPage *>(nested()->currentPage());
         QVERIFY(library);
@@ -717,12 +732,12 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet());
         QVERIFY(QSqlQuery(blocker).exec(QStringLiteral("COMMIT")));
         blocker.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!collections()->isRelationLoading(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!collections()->membership()->isRelationLoading(), 15000);
         QTest::qWait(300);
         QCOMPARE(seen, QList<QList<qint64>>{QList<qint64>{}});
         QVERIFY(tickedNames(sheet()).isEmpty());
         closeSheetWithEscape();
-        disconnect(collections(), &CollectionOperateComponents::relationChanged, this, nullptr);
+        disconnect(collections()->membership(), &CollectionMembership::relationChanged, this, nullptr);
         blocker = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
     }

@@ -2,6 +2,7 @@
 
 #include "components/cache_song_img.h"
 #include "components/collection_operate_components.h"
+#include "components/collection_sheets.h"
 #include "components/song_operate_components.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
@@ -109,7 +110,7 @@ AllSongPage::AllSongPage(const QVariantMap &arguments, QWidget *parent)
         auto *collections = framework::registry().find<CollectionOperateComponents>();
         auto *home = framework::registry().find<HomeController>();
         if (collections && home)
-            collections->showBatchSongRelationCollectionModal(home->innerContext, m_pageTag);
+            CollectionSheets::showBatchSongRelation(collections, home->innerContext, m_pageTag);
     });
     connect(m_list, &AllSongListView::rowTapped, this, &AllSongPage::onTap);
     connect(m_list, &AllSongListView::rowDoubleTapped, this, &AllSongPage::onDoubleTap);

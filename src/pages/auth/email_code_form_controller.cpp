@@ -3,6 +3,7 @@
 #include "framework/registry.h"
 #include "pages/auth/login/login_controller.h"
 #include "pages/auth/public_request.h"
+#include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
 #include "utils/toast_util.h"
 
@@ -11,22 +12,6 @@
 namespace {
 constexpr int CountdownSeconds = 60;
 
-// Request bodies are built outside the coroutines: brace-initialised objects inside coroutine
-// bodies are not safe with the compiler in use.
-QJsonObject emailBody(const QString &email, const QString &code)
-{
-    QJsonObject body{{QStringLiteral("userEmail"), email}};
-    if (!code.isNull())
-        body.insert(QStringLiteral("code"), code);
-    return body;
-}
-
-QJsonObject submitBody(const QString &email, const QString &password, const QString &mailCode)
-{
-    QJsonObject body = emailBody(email, mailCode);
-    body.insert(QStringLiteral("userPassword"), password);
-    return body;
-}
 } // namespace
 
 EmailCodeFormController::EmailCodeFormController(const Form &form, QObject *parent)
@@ -109,7 +94,7 @@ QCoro::Task<bool> EmailCodeFormController::showImgCodeDialog(QString email)
 QCoro::Task<bool> EmailCodeFormController::getImgCode(QString email)
 {
     m_captchaEmail = email;
-    QCoro::Task<bool> fetched = fetchCaptcha(m_form.captchaPath, emailBody(email, QString()), m_captchaCancelToken, &m_log);
+    QCoro::Task<bool> fetched = fetchCaptcha(m_form.captchaPath, RequestBody::json(QStringLiteral("userEmail"), email), m_captchaCancelToken, &m_log);
     co_return co_await fetched;
 }
 
@@ -132,7 +117,7 @@ QCoro::Task<> EmailCodeFormController::getEmailCode(QString email)
     isSendingEmail.set(true);
     delete m_getEmailCodeCancelToken;
     m_getEmailCodeCancelToken = new CancelToken(this);
-    const QJsonObject body = emailBody(email, code());
+    const QJsonObject body = RequestBody::json(QStringLiteral("userEmail"), email, QStringLiteral("code"), code());
     bool sent = false;
     try {
         auto request = DioUtil::instance().request(m_form.sendEmailPath, DioMethod::post, QVariantMap(), body,
@@ -171,7 +156,8 @@ QCoro::Task<bool> EmailCodeFormController::registerSubmit(QString email, QString
     isSubmitting.set(true);
     delete m_submitCancelToken;
     m_submitCancelToken = new CancelToken(this);
-    const QJsonObject body = submitBody(email, password, mailCode);
+    const QJsonObject body = RequestBody::json(QStringLiteral("userEmail"), email, QStringLiteral("code"), mailCode,
+                                               QStringLiteral("userPassword"), password);
     QJsonObject data;
     bool accepted = false;
     try {

@@ -12,6 +12,7 @@
 #include "utils/db/collection_db_operator.h"
 #include "utils/db_util.h"
 #include "utils/dio/dio_hooks.h"
+#include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
 #include "utils/mpris/mpris_service.h"
 #include "pages/auth/public_request.h"
@@ -28,19 +29,13 @@ const QString IndexRoute = QStringLiteral("/index");
 const QString AllSongRoute = QStringLiteral("/allSong");
 const QString SongListRoute = QStringLiteral("/songList");
 
-// Built outside the coroutine below: brace-initialised maps inside coroutine bodies are not safe
-// with the compiler in use.
-QVariantMap tokenQuery(const QString &token)
-{
-    return {{QStringLiteral("token"), token}};
-}
-
 // Tells the server the sign-in ends; the stored token goes whatever the answer. Owns nothing of
 // the home window, which is gone by the time the answer arrives.
 QCoro::Task<> signOutOfServer(QString token)
 {
     try {
-        auto request = DioUtil::instance().request(QStringLiteral("/exit"), DioMethod::get, tokenQuery(token),
+        auto request = DioUtil::instance().request(QStringLiteral("/exit"), DioMethod::get,
+                                                   RequestBody::map(QStringLiteral("token"), token),
                                                    RequestData(), nullptr, publicRequest());
         co_await std::move(request);
     } catch (const DioException &error) {
@@ -185,8 +180,8 @@ void HomeController::openCollection(qint64 collectionId)
 
 bool HomeController::addCollectionSubmit(const QString &name)
 {
-    if (name.isEmpty()) {
-        ToastUtil::showErrorMessage(QStringLiteral("请输入歌单名称"));
+    if (const QString problem = Collection::nameProblem(name); !problem.isEmpty()) {
+        ToastUtil::showErrorMessage(problem);
         return false;
     }
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

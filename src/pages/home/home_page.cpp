@@ -1,5 +1,6 @@
 #include "pages/home/home_page.h"
 
+#include "components/collection_dialogs.h"
 #include "components/collection_operate_components.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
@@ -64,10 +65,10 @@ QWidget *HomePage::body()
     row->addWidget(m_nested, 1);
     connect(m_sidebar, &HomeSidebar::addRequested, this, &HomePage::addCollection);
     connect(m_sidebar, &HomeSidebar::renameRequested, this, [this](qint64 id, const QString &name) {
-        m_collections->showRenameDialog(this, id, name);
+        CollectionDialogs::showRename(m_collections, this, id, name);
     });
     connect(m_sidebar, &HomeSidebar::deleteRequested, this,
-            [this](qint64 id) { m_collections->showDeleteConfirm(this, id); });
+            [this](qint64 id) { CollectionDialogs::showDeleteConfirm(m_collections, this, id); });
     return body;
 }
 
@@ -95,7 +96,7 @@ void HomePage::addCollection()
     if (!m_home->checkDriveLogin())
         return;
     HomeController *home = m_home;
-    CollectionOperateComponents::showCreateDialog(this, [home](const QString &name) { return home->addCollectionSubmit(name); });
+    CollectionDialogs::showCreate(this, [home](const QString &name) { return home->addCollectionSubmit(name); });
 }
 
 void HomePage::addPlayingSongToPlaylist()

@@ -2,7 +2,9 @@
 
 #include "app/window_operations.h"
 #include "common/cover_art.h"
+#include "components/collection_favourite.h"
 #include "components/collection_operate_components.h"
+#include "components/collection_sheets.h"
 #include "components/overlay_panel.h"
 #include "components/loading_bars.h"
 #include "components/play/play_progress_bar.h"
@@ -180,7 +182,7 @@ QWidget *PlayDetailPage::leftColumn()
     });
     connect(m_favourite, &QToolButton::clicked, this, [this] {
         if (CollectionOperateComponents *component = collections())
-            component->showAddSongToFavoritenModal(this, m_playUtil->currentSong());
+            CollectionSheets::showAddSongToFavourites(component, this, m_playUtil->currentSong());
     });
     connect(m_favourite, &QToolButton::customContextMenuRequested, this, &PlayDetailPage::chooseFavourites);
     return column;
@@ -243,7 +245,7 @@ QWidget *PlayDetailPage::controlPart()
     TransportControls::bind(m_playUtil, {mode, previous, play, playSlot, next}, 23, 23);
     connect(add, &QToolButton::clicked, this, [this] {
         if (CollectionOperateComponents *component = collections())
-            component->showSongRelationCollectionModalOfPlayDetail(this, m_playUtil->currentSong());
+            CollectionSheets::showSongRelationOfPlayDetail(component, this, m_playUtil->currentSong());
     });
     return part;
 }
@@ -293,12 +295,12 @@ void PlayDetailPage::chooseFavourites()
         return;
     try {
         const std::optional<Collection> favourites = CollectionDbOperator::getFavoriteCollectionFromDb();
-        component->pendingFavoriteCollectionId = favourites ? favourites->id : std::nullopt;
+        component->favourite()->pendingFavoriteCollectionId = favourites ? favourites->id : std::nullopt;
     } catch (const std::exception &error) {
         s_log.warning(QStringLiteral("读取收藏歌单失败：") + QString::fromUtf8(error.what()));
-        component->pendingFavoriteCollectionId.reset();
+        component->favourite()->pendingFavoriteCollectionId.reset();
     }
-    component->selectFavoriteCollectionModalOfPlayDetail(this);
+    CollectionSheets::selectFavouriteCollection(component, this);
 }
 
 QCoro::Task<> PlayDetailPage::showCover(QString path)

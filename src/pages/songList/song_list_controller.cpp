@@ -8,6 +8,7 @@
 #include "platform/logger.h"
 #include "platform/settings.h"
 #include "utils/db/collection_db_operator.h"
+#include "utils/db/db_worker.h"
 #include "utils/db/song_db_operator.h"
 #include "utils/db_util.h"
 #include "utils/play_util.h"
@@ -20,22 +21,13 @@
 namespace {
 const Logger s_log("SongListController");
 
-struct Loaded
-{
-    QList<Song> songs;
-    QString error;
-};
-
 // The query, already in the shown order, on a worker thread with its own connection.
-Loaded loadSongs(const QString &path, qint64 collectionId, const QString &searchText, qint64 sortType)
+QFuture<WorkerResult<QList<Song>>> loadSongs(const QString &path, qint64 collectionId, const QString &searchText,
+                                             qint64 sortType)
 {
-    try {
-        DbUtil::WorkerConnection connection(path);
-        return {SongDbOperator::getSongsOfCollectionFromDb(connection.db(), collectionId, searchText, int(sortType)),
-                {}};
-    } catch (const DbError &error) {
-        return {{}, error.message()};
-    }
+    return DbWorker::start(path, [collectionId, searchText, sortType](QSqlDatabase &db) {
+        return SongDbOperator::getSongsOfCollectionFromDb(db, collectionId, searchText, int(sortType));
+    });
 }
 
 QList<PlayUtil::Entry> entriesOf(const QList<Song> &songs)
@@ -105,17 +97,17 @@ QCoro::Task<> SongListController::getData()
     const quint64 load = ++m_loadSerial;
     isLoading.set(true);
     QPointer<SongListController> self(this);
-    QFuture<Loaded> loading = QtConcurrent::run(loadSongs, *path, m_collectionId, searchText(), sortType());
-    Loaded loaded = co_await loading;
+    auto loading = loadSongs(*path, m_collectionId, searchText(), sortType());
+    auto loaded = co_await loading;
     if (!self || load != m_loadSerial)
         co_return;
     isLoading.set(false);
-    if (!loaded.error.isEmpty()) {
+    if (!loaded.ok()) {
         s_log.severe(QStringLiteral("调用者发现异常：") + loaded.error);
         ToastUtil::showErrorMessage(loaded.error);
         co_return;
     }
-    m_songsOfCollection = std::move(loaded.songs);
+    m_songsOfCollection = std::move(loaded.value);
     songCount.set(QString::number(m_songsOfCollection.size()));
     Q_EMIT listChanged();
 }
@@ -190,14 +182,14 @@ QCoro::Task<> SongListController::playCollection(qint64 collectionId)
     if (!path)
         co_return;
     const qint64 sortType = Settings::sortTypeOfSongList.get();
-    QFuture<Loaded> loading = QtConcurrent::run(loadSongs, *path, collectionId, QString(), sortType);
-    const Loaded loaded = co_await loading;
+    auto loading = loadSongs(*path, collectionId, QString(), sortType);
+    const auto loaded = co_await loading;
     PlayUtil *player = framework::registry().find<PlayUtil>();
-    if (!loaded.error.isEmpty()) {
+    if (!loaded.ok()) {
         ToastUtil::showErrorMessage(loaded.error);
         co_return;
     }
-    if (loaded.songs.isEmpty()) {
+    if (loaded.value.isEmpty()) {
         ToastUtil::showErrorMessage(QStringLiteral("歌单无歌曲"));
         co_return;
     }
@@ -205,7 +197,7 @@ QCoro::Task<> SongListController::playCollection(qint64 collectionId)
         co_return;
     if (sortType == 1 && player->playMode() == 3)
         player->playMode.set(1);
-    QFuture<QList<PlayUtil::Entry>> building = QtConcurrent::run(entriesOf, loaded.songs);
+    QFuture<QList<PlayUtil::Entry>> building = QtConcurrent::run(entriesOf, loaded.value);
     const QList<PlayUtil::Entry> entries = co_await building;
     if ((player = framework::registry().find<PlayUtil>()))
         player->startNewQueue(entries, 0);

@@ -9,6 +9,7 @@
 #include "platform/logger.h"
 #include "platform/settings.h"
 #include "platform/settings_store.h"
+#include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
 #include "utils/toast_util.h"
 
@@ -18,15 +19,6 @@
 
 namespace {
 const Logger s_log("SplashController");
-
-// Built outside the coroutine: brace-initialised maps inside coroutine bodies are not safe with
-// the compiler in use.
-QVariantMap statusQuery(const QString &token)
-{
-    if (token.isEmpty())
-        return {};
-    return {{QStringLiteral("token"), token}};
-}
 } // namespace
 
 void SplashController::onReady()
@@ -64,11 +56,12 @@ QCoro::Task<> SplashController::check()
     }
     if (!self)
         co_return;
+    const QString token = Settings::token.get();
+    const QVariantMap query = token.isEmpty() ? QVariantMap() : RequestBody::map(QStringLiteral("token"), token);
     QJsonObject data;
     try {
-        auto request = DioUtil::instance().request(QStringLiteral("/status"), DioMethod::get,
-                                                   statusQuery(Settings::token.get()), RequestData(), nullptr,
-                                                   publicRequest());
+        auto request = DioUtil::instance().request(QStringLiteral("/status"), DioMethod::get, query, RequestData(),
+                                                   nullptr, publicRequest());
         const DioBody reply = co_await std::move(request);
         data = reply.object().value(QStringLiteral("data")).toObject();
     } catch (const DioException &error) {

@@ -77,13 +77,6 @@ void CollectionDbOperator::insert(const QVariantMap &values)
     DbStatement::tableInsert(db, s_table, values);
 }
 
-bool CollectionDbOperator::nameExists(const QString &name, qint64 exceptId)
-{
-    QSqlDatabase db = DbUtil::getCurrentDataBase();
-    return !DbStatement::tableQuery(db, s_table, QStringLiteral("collectionName = ? and id <> ?"), {name, exceptId})
-                .isEmpty();
-}
-
 void CollectionDbOperator::renameById(qint64 id, const QString &name)
 {
     QSqlDatabase db = DbUtil::getCurrentDataBase();

@@ -26,8 +26,6 @@ public:
     static std::optional<Collection> getFavoriteCollectionFromDb();
     // Adds a playlist row.
     static void insert(const QVariantMap &values);
-    // True when a playlist other than `exceptId` already has this name.
-    static bool nameExists(const QString &name, qint64 exceptId);
     static void renameById(qint64 id, const QString &name);
     // Makes `id` the one favourites playlist.
     static void setFavoriteCollection(qint64 id);

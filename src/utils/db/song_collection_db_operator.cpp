@@ -1,7 +1,10 @@
 #include "utils/db/song_collection_db_operator.h"
 
 #include "utils/db/db_statement.h"
+#include "utils/db/song_db_operator.h"
 #include "utils/db_util.h"
+
+#include <QSet>
 
 #include <ranges>
 
@@ -61,6 +64,34 @@ void SongCollectionDbOperator::batchInsertSongAndSongCollection(QSqlDatabase &db
     for (const SongCollection &membership : std::views::reverse(songCollections))
         membershipInsert.exec(membership.toMap());
     transaction.commit();
+}
+
+bool SongCollectionDbOperator::addSongsToCollections(QSqlDatabase &db, const QList<Song> &selected,
+                                                     const QList<qint64> &collectionIds)
+{
+    const QStringList known = SongDbOperator::getAllSongId(db);
+    QSet<QString> inDatabase(known.begin(), known.end());
+    QList<QSet<QString>> members;
+    for (const qint64 id : collectionIds) {
+        const QStringList songIds = getSongIdListOfCollection(db, id);
+        members.append(QSet<QString>(songIds.begin(), songIds.end()));
+    }
+    QList<Song> newSongs;
+    QList<SongCollection> memberships;
+    for (const Song &song : selected) {
+        if (!inDatabase.contains(song.songId)) {
+            inDatabase.insert(song.songId);
+            newSongs.append(song);
+        }
+        for (qsizetype i = 0; i < collectionIds.size(); ++i) {
+            if (!members[i].contains(song.songId)) {
+                members[i].insert(song.songId);
+                memberships.append({song.songId, collectionIds.at(i)});
+            }
+        }
+    }
+    batchInsertSongAndSongCollection(db, newSongs, memberships);
+    return !newSongs.isEmpty();
 }
 
 bool SongCollectionDbOperator::changeSongRelation(const Song &song, const QList<qint64> &added,

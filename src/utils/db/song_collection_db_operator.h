@@ -23,6 +23,10 @@ public:
     static void batchInsertSongAndSongCollection(const QList<Song> &songs, const QList<SongCollection> &songCollections);
     static void batchInsertSongAndSongCollection(QSqlDatabase &db, const QList<Song> &songs,
                                                  const QList<SongCollection> &songCollections);
+    // Adds the songs of `selected` not stored yet, then every membership of a selected song in a
+    // playlist of `collectionIds` that does not hold it yet, in one transaction. True when songs
+    // were added (their sort keys are still to be stored).
+    static bool addSongsToCollections(QSqlDatabase &db, const QList<Song> &selected, const QList<qint64> &collectionIds);
     // One song's memberships changed at once, in one transaction: its row is added when missing,
     // the memberships of `added` are inserted and those of `removed` deleted, and a song left in
     // no playlist loses its row. True when the row was deleted.

@@ -5,7 +5,9 @@
 #include "platform/logger.h"
 #include "platform/settings.h"
 #include "utils/db_util.h"
+#include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
+#include "utils/drive_files.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -19,20 +21,6 @@ const QString MusicRoot = QStringLiteral("Lumora音乐");
 const QString Library = QStringLiteral("音乐库");
 const QString UserData = QStringLiteral("用户数据");
 const QString SearchPath = QStringLiteral("/adrive/v1.0/openFile/search");
-
-RequestOptions driveOptions()
-{
-    QVariantMap extra;
-    extra.insert(QStringLiteral("target"), QStringLiteral("aliYunDrive"));
-    return RequestOptions(extra);
-}
-
-QVariantMap codeParams(const QString &code)
-{
-    QVariantMap params;
-    params.insert(QStringLiteral("code"), code);
-    return params;
-}
 
 QJsonObject searchBody(const QString &query)
 {
@@ -74,7 +62,7 @@ void storeSubFolder(const QString &name, const QString &fileId)
 
 QCoro::Task<QJsonObject> drivePost(QString path, QJsonObject body)
 {
-    auto request = DioUtil::instance().request(path, DioMethod::post, QVariantMap(), body, nullptr, driveOptions());
+    auto request = DioUtil::instance().request(path, DioMethod::post, QVariantMap(), body, nullptr, DriveFiles::driveOptions());
     const DioBody reply = co_await std::move(request);
     co_return reply.object();
 }
@@ -138,7 +126,7 @@ QString subFolderQuery(const QString &rootId)
 QCoro::Task<> exchangeCode(QString authCode)
 {
     auto request = DioUtil::instance().request(QStringLiteral("/aliYunDriveCallback"), DioMethod::get,
-                                               codeParams(authCode));
+                                               RequestBody::map(QStringLiteral("code"), authCode));
     const DioBody reply = co_await std::move(request);
     const QJsonObject data = reply.object().value(QStringLiteral("data")).toObject();
     Settings::aliYunAccessToken.set(data.value(QStringLiteral("accessToken")).toString());

@@ -6,6 +6,7 @@
 #include "platform/logger.h"
 #include "platform/settings.h"
 #include "utils/db_util.h"
+#include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
 #include "utils/toast_util.h"
 
@@ -14,20 +15,6 @@
 
 namespace {
 const Logger s_log("LoginController");
-
-// Request bodies are built outside the coroutines: brace-initialised objects inside coroutine
-// bodies are not safe with the compiler in use.
-QJsonObject captchaBody(const QString &email, const QString &password)
-{
-    return {{QStringLiteral("userEmail"), email}, {QStringLiteral("userPassword"), password}};
-}
-
-QJsonObject loginBody(const QString &email, const QString &password, const QString &code)
-{
-    QJsonObject body = captchaBody(email, password);
-    body.insert(QStringLiteral("code"), code);
-    return body;
-}
 
 QString text(const QJsonObject &data, const char *key)
 {
@@ -94,7 +81,7 @@ QCoro::Task<bool> LoginController::getImgCode(QString email, QString password)
 {
     m_captchaEmail = email;
     m_captchaPassword = password;
-    QCoro::Task<bool> fetched = fetchCaptcha(QStringLiteral("/captchaImageForLogin"), captchaBody(email, password),
+    QCoro::Task<bool> fetched = fetchCaptcha(QStringLiteral("/captchaImageForLogin"), RequestBody::json(QStringLiteral("userEmail"), email, QStringLiteral("userPassword"), password),
                                              m_captchaCancelToken, &s_log);
     co_return co_await fetched;
 }
@@ -118,7 +105,10 @@ QCoro::Task<bool> LoginController::loginSubmit(QString email, QString password, 
     bool answered = false;
     try {
         auto request = DioUtil::instance().request(QStringLiteral("/login"), DioMethod::post, QVariantMap(),
-                                                   loginBody(email, password, code), m_loginSubmitCancelToken,
+                                                   RequestBody::json(QStringLiteral("userEmail"), email,
+                                                                     QStringLiteral("userPassword"), password,
+                                                                     QStringLiteral("code"), code),
+                                                   m_loginSubmitCancelToken,
                                                    publicRequest());
         const DioBody reply = co_await std::move(request);
         data = reply.object().value(QStringLiteral("data")).toObject();
