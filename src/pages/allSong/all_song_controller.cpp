@@ -8,6 +8,7 @@
 #include "platform/logger.h"
 #include "platform/settings.h"
 #include "utils/dio_util.h"
+#include "utils/drive_files.h"
 #include "utils/play_util.h"
 
 #include <algorithm>
@@ -19,13 +20,6 @@
 
 namespace {
 const Logger s_log("AllSongController");
-
-RequestOptions driveOptions()
-{
-    QVariantMap extra;
-    extra.insert(QStringLiteral("target"), QStringLiteral("aliYunDrive"));
-    return RequestOptions(extra);
-}
 
 std::optional<QString> markerOf(const QJsonObject &reply)
 {
@@ -122,7 +116,7 @@ QCoro::Task<> AllSongController::getData(bool loadMore)
     bool failed = false;
     try {
         auto request = DioUtil::instance().request(LibraryQuery::pageRequestPath(text), DioMethod::post, QVariantMap(),
-                                                   body, nullptr, driveOptions());
+                                                   body, nullptr, DriveFiles::driveOptions());
         const DioBody reply = co_await std::move(request);
         if (!self || generation != m_generation)
             co_return;

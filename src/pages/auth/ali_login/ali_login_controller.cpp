@@ -4,7 +4,9 @@
 #include "framework/registry.h"
 #include "pages/auth/ali_login/drive_folder_setup.h"
 #include "platform/logger.h"
+#include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
+#include "utils/drive_files.h"
 #include "utils/toast_util.h"
 
 #include <QPointer>
@@ -14,10 +16,7 @@ const Logger s_log("AliLoginController");
 
 RequestOptions publicDriveOptions()
 {
-    QVariantMap extra;
-    extra.insert(QStringLiteral("target"), QStringLiteral("aliYunDrive"));
-    extra.insert(QStringLiteral("public"), true);
-    return RequestOptions(extra);
+    return DriveFiles::driveOptions(RequestBody::map(QStringLiteral("public"), true));
 }
 } // namespace
 
