@@ -2,16 +2,17 @@
 
 #include "models/record_fields.h"
 
-namespace {
-std::optional<QString> coverAddress(const QJsonObject &item)
+// The drive's replies have named the metadata both ways: camel case and the SDK models' snake case.
+std::optional<QString> DriveListItem::coverAddressOf(const QJsonObject &item)
 {
-    const QJsonValue preview = item.value(QStringLiteral("video_preview_metadata"));
-    const QJsonValue music = preview.toObject().value(QStringLiteral("audioMusicMeta"));
-    if (!preview.isObject() || !music.isObject())
-        return QString();
-    return RecordFields::optionalText(music.toObject(), "coverUrl");
+    const QJsonObject preview = item.value(QStringLiteral("video_preview_metadata")).toObject();
+    for (const auto &[meta, url] : {std::pair("audioMusicMeta", "coverUrl"), std::pair("audio_music_meta", "cover_url")}) {
+        const QJsonValue music = preview.value(QLatin1String(meta));
+        if (music.isObject())
+            return RecordFields::optionalText(music.toObject(), url);
+    }
+    return QString();
 }
-} // namespace
 
 DriveListItem DriveListItem::fromJson(const QJsonObject &item)
 {
@@ -20,7 +21,7 @@ DriveListItem DriveListItem::fromJson(const QJsonObject &item)
     entry.driveId = RecordFields::text(item, "drive_id");
     entry.parentFileId = RecordFields::text(item, "parent_file_id");
     entry.fileId = RecordFields::text(item, "file_id");
-    entry.thumbnail = coverAddress(item);
+    entry.thumbnail = coverAddressOf(item);
     entry.name = RecordFields::text(item, "name");
     entry.size = RecordFields::optionalInteger(item, "size");
     entry.fileExtension = RecordFields::optionalText(item, "file_extension");

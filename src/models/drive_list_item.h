@@ -22,6 +22,9 @@ struct DriveListItem
     QString createdAt;
     std::optional<QString> updatedAt;
 
+    // The cover address of a drive item: "" when it has no music metadata, none when the metadata
+    // holds no address. Throws RecordError when the address is not text.
+    static std::optional<QString> coverAddressOf(const QJsonObject &item);
     // Throws RecordError when a required text field is missing or not text.
     static DriveListItem fromJson(const QJsonObject &item);
     // The whole listing, or RecordError (naming the entry) when any entry is malformed.

@@ -1,5 +1,7 @@
 #include "utils/play_util.h"
 
+#include "models/drive_list_item.h"
+#include "models/record_fields.h"
 #include "platform/download_cache.h"
 #include "platform/logger.h"
 #include "platform/memory_trim.h"
@@ -9,7 +11,9 @@
 #include "utils/db/collection_db_operator.h"
 #include "utils/db/song_collection_db_operator.h"
 #include "utils/dio/dio_interceptors.h"
+#include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
+#include "utils/drive_files.h"
 #include "utils/play/song_info_file.h"
 #include "utils/toast_util.h"
 
@@ -35,40 +39,21 @@ QString text(const QJsonObject &object, const char *key)
     return object.value(QLatin1String(key)).toString();
 }
 
-// GCC 12 mishandles temporaries inside coroutine bodies (brace-initialised lists, and objects
-// built within a co_await expression): coroutines here build their JSON through plain functions
-// and await only named tasks.
-QJsonObject pair(const QString &key, const QJsonValue &value)
-{
-    return QJsonObject{{key, value}};
-}
-
-QJsonObject merged(QJsonObject into, const QJsonObject &from)
-{
-    for (auto it = from.begin(); it != from.end(); ++it)
-        into.insert(it.key(), it.value());
-    return into;
-}
-
-RequestOptions driveOptions()
-{
-    return RequestOptions({{QStringLiteral("target"), QStringLiteral("aliYunDrive")}});
-}
+// GCC 12 mishandles objects built within a co_await expression: coroutines here await only named
+// tasks.
 
 // A drive request whose failure the caller reports itself.
 RequestOptions quietDriveOptions()
 {
-    RequestOptions options = driveOptions();
-    options.extra.insert(QStringLiteral("ownErrorMessage"), true);
-    return options;
+    return DriveFiles::driveOptions(RequestBody::map(QStringLiteral("ownErrorMessage"), true));
 }
 
 // A drive request carrying the song's drive and file id.
 QCoro::Task<QJsonObject> driveFileRequest(QString path, QString songId, QJsonObject extra = {},
-                                          RequestOptions options = driveOptions())
+                                          RequestOptions options = DriveFiles::driveOptions())
 {
-    const QJsonObject body = merged(merged(pair(QStringLiteral("drive_id"), Settings::driveId.get()),
-                                           pair(QStringLiteral("file_id"), songId)), extra);
+    const QJsonObject body = RequestBody::merged(
+        RequestBody::json(QStringLiteral("drive_id"), Settings::driveId.get(), QStringLiteral("file_id"), songId), extra);
     auto request = DioUtil::instance().request(path, DioMethod::post, QVariantMap(), body, nullptr, options);
     const DioBody reply = co_await std::move(request);
     co_return reply.object();
@@ -96,10 +81,14 @@ QJsonObject coverInfo(const QString &cover, const QVariantMap &detail)
 
 QVariantMap detailOf(const QJsonObject &reply)
 {
-    const QJsonObject meta = reply.value(QStringLiteral("video_preview_metadata")).toObject()
-                                 .value(QStringLiteral("audioMusicMeta")).toObject();
+    std::optional<QString> cover;
+    try {
+        cover = DriveListItem::coverAddressOf(reply);
+    } catch (const RecordError &) {
+        // a cover address that is not text is no cover
+    }
     return QVariantMap{{QStringLiteral("parentFileId"), reply.value(QStringLiteral("parent_file_id")).toString()},
-                       {QStringLiteral("songImg"), meta.value(QStringLiteral("coverUrl")).toString()}};
+                       {QStringLiteral("songImg"), cover.value_or(QString())}};
 }
 
 // Download and cover addresses carry their signature in the query: the log gets every address
@@ -304,7 +293,7 @@ QCoro::Task<std::optional<QString>> PlayUtil::requestDownloadAddress(QString son
 {
     try {
         auto request = driveFileRequest(QStringLiteral("/adrive/v1.0/openFile/getDownloadUrl"), songId,
-                                        pair(QStringLiteral("expire_sec"), 1800));
+                                        RequestBody::json(QStringLiteral("expire_sec"), 1800));
         const QJsonObject reply = co_await std::move(request);
         s_log.fine(loggable(reply));
         const QString url = text(reply, "url");

@@ -62,6 +62,10 @@ private Q_SLOTS:
         QTest::newRow("no music metadata") << QByteArray(R"(, "video_preview_metadata": {})") << std::optional(QString());
         QTest::newRow("no cover in metadata") << QByteArray(R"(, "video_preview_metadata": {"audioMusicMeta": {}})")
                                               << std::optional<QString>();
+        QTest::newRow("camel case") << QByteArray(R"(, "video_preview_metadata": {"audioMusicMeta": {"coverUrl": "c"}})")
+                                    << std::optional(QStringLiteral("c"));
+        QTest::newRow("snake case") << QByteArray(R"(, "video_preview_metadata": {"audio_music_meta": {"cover_url": "c"}})")
+                                    << std::optional(QStringLiteral("c"));
     }
 
     void coverAddressNeedsMusicMetadata()
