@@ -3,13 +3,19 @@
 #include "platform/logger.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "utils/db/db_file.h"
 #include "utils/db/db_statement.h"
 #include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
 
+#include <QCoroFuture>
 #include <QDir>
+#include <QMutex>
+#include <QPromise>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QUuid>
+#include <QWaitCondition>
 
 namespace {
 const Logger s_log("DbUtil");
@@ -30,6 +36,71 @@ const char *const s_indexStatements[] = {
     "CREATE INDEX IF NOT EXISTS songCollection_songId ON songCollection (songId)",
     SongSortKey::createStatement,
 };
+
+// Counts the worker connections open on the live file and, while the file is being replaced,
+// holds new ones back. The replacing side learns through a future when the last one closed.
+class WorkerGate
+{
+public:
+    void enter()
+    {
+        QMutexLocker locker(&m_mutex);
+        while (m_closed)
+            m_reopened.wait(&m_mutex);
+        ++m_open;
+    }
+
+    void leave()
+    {
+        QMutexLocker locker(&m_mutex);
+        if (--m_open == 0 && m_drained) {
+            m_drained->finish();
+            m_drained.reset();
+        }
+    }
+
+    // Holds new connections back; the future finishes once none is open.
+    QFuture<void> close()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_closed = true;
+        QPromise<void> drained;
+        QFuture<void> future = drained.future();
+        drained.start();
+        if (m_open == 0)
+            drained.finish();
+        else
+            m_drained.emplace(std::move(drained));
+        return future;
+    }
+
+    void reopen()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_closed = false;
+        m_reopened.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_reopened;
+    int m_open = 0;
+    bool m_closed = false;
+    std::optional<QPromise<void>> m_drained;
+};
+
+WorkerGate s_workerGate;
+
+// Every connection to the live file journals ahead of the file (WAL), so a reader never waits for a
+// writer; the UI thread's writes wait a moment for a worker's short transaction instead of failing.
+void useWriteAheadLog(QSqlDatabase &db)
+{
+    const QString mode = DbStatement::textColumn(DbStatement::rows(db, QStringLiteral("PRAGMA journal_mode = WAL")),
+                                                 "journal_mode")
+                             .value(0);
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        s_log.warning(QStringLiteral("音乐库未启用预写日志：") + mode);
+}
 
 QString storedDriveId()
 {
@@ -85,15 +156,33 @@ void DbUtil::init()
     const QString path = folder + QStringLiteral("/root.db");
     if (!QDir().mkpath(folder))
         throw DbError(QStringLiteral("无法创建音乐库文件夹：") + folder);
+    openLive(path);
+}
+
+void DbUtil::openLive(const QString &path)
+{
     QSqlDatabase db = connectionFor(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     if (!db.open())
         throw DbError(QStringLiteral("无法打开音乐库 %1：%2").arg(path, db.lastError().text()));
     try {
+        useWriteAheadLog(db);
         prepare(db);
     } catch (const DbError &) {
         db.close();
         throw;
     }
+}
+
+QCoro::Task<> DbUtil::replaceLiveFile(QString replacement)
+{
+    const QString live = getDbFilePath();
+    QFuture<void> drained = s_workerGate.close();
+    const auto reopen = qScopeGuard([] { s_workerGate.reopen(); });
+    co_await drained;
+    close();
+    DbFile::replace(live, replacement);
+    openLive(live);
 }
 
 void DbUtil::prepare(QSqlDatabase &db)
@@ -149,19 +238,29 @@ void DbUtil::close()
 DbUtil::WorkerConnection::WorkerConnection(const QString &path)
     : m_name(QStringLiteral("lumora-worker-") + QUuid::createUuid().toString(QUuid::Id128))
 {
+    s_workerGate.enter();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
-    // The UI thread's connection may hold the file for a moment: wait for it rather than fail.
+    // Another writer may hold the file for a moment: wait for it rather than fail.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (!m_db.open())
-        throw DbError(QStringLiteral("无法打开音乐库 %1：%2").arg(path, m_db.lastError().text()));
+    if (!m_db.open()) {
+        const QString reason = m_db.lastError().text();
+        release();
+        throw DbError(QStringLiteral("无法打开音乐库 %1：%2").arg(path, reason));
+    }
 }
 
 DbUtil::WorkerConnection::~WorkerConnection()
 {
+    release();
+}
+
+void DbUtil::WorkerConnection::release()
+{
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
+    s_workerGate.leave();
 }
 
 std::optional<QString> DbUtil::workerPathOrShowError()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
-
 #include <stdexcept>
 
 // A database operation failed: no drive chosen, the file could not be opened, a statement
@@ -43,8 +43,14 @@ public:
     // returned.
     static std::optional<QString> workerPathOrShowError();
 
+    // Replaces the live file by the checked file `replacement` (DbFile::replace) and opens it. Waits
+    // for every worker connection to the old file to close first, and holds new ones back until
+    // the new file is open, so no write lands in the file that is going. Throws DbError.
+    static QCoro::Task<> replaceLiveFile(QString replacement);
+
     // A connection of the calling worker thread to the file at `path` (taken from getDbFilePath()
-    // on the UI thread): work too big for the UI thread runs on it and closes it when done.
+    // on the UI thread): work too big for the UI thread runs on it and closes it when done. While
+    // the live file is being replaced, opening one waits until the new file is open.
     class WorkerConnection
     {
     public:
@@ -55,6 +61,8 @@ public:
         QSqlDatabase &db() { return m_db; }
 
     private:
+        void release();
+
         QString m_name;
         QSqlDatabase m_db;
     };
@@ -64,6 +72,7 @@ public:
     static bool isPlainDriveId(const QString &driveId);
 
 private:
+    static void openLive(const QString &path);
     static void prepareSchema(QSqlDatabase &db);
     static void addIndexes(QSqlDatabase &db);
 };

@@ -183,8 +183,8 @@ QCoro::Task<> SyncController::pull()
         const QString error = co_await preparing;
         if (!error.isEmpty())
             throw DbError(error);
-        DbUtil::close();
-        DbFile::replace(files.live, files.pulled);
+        auto replacing = DbUtil::replaceLiveFile(files.pulled);
+        co_await std::move(replacing);
         if (auto *collections = framework::registry().find<CollectionOperateComponents>()) {
             auto loading = collections->loadCollectionList();
             co_await std::move(loading);

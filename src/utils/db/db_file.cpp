@@ -95,9 +95,16 @@ void snapshot(const QString &source, const QString &target)
     if (QFile::exists(target) && !QFile::remove(target))
         throw DbError(QStringLiteral("无法替换 %1").arg(target));
     // Read-write: an attached target inherits the source's open flags. Nothing writes the source.
-    OwnConnection connection(source, false);
-    QSqlDatabase db = connection.db();
-    DbStatement::run(db, QStringLiteral("VACUUM INTO ?"), {target});
+    {
+        OwnConnection connection(source, false);
+        QSqlDatabase db = connection.db();
+        DbStatement::run(db, QStringLiteral("VACUUM INTO ?"), {target});
+    }
+    // The copy of a write-ahead-logged file says so in its header; a copy that leaves this computer
+    // is one plain file that any reader opens without a log beside it.
+    OwnConnection copy(target, false);
+    QSqlDatabase db = copy.db();
+    DbStatement::run(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
 }
 
 void checkLibraryFile(const QString &path)
@@ -116,6 +123,9 @@ void replace(const QString &live, const QString &replacement)
         if (old >= 0)
             (void)QtConcurrent::run([old] { ::close(old); });
     });
+    // A log left beside the old file by a crash would be replayed into the new one.
+    for (const char *suffix : {"-wal", "-shm"})
+        QFile::remove(live + QLatin1String(suffix));
     // std::rename replaces the target atomically on POSIX; QFile::rename refuses an existing one.
     if (std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(live).constData()) != 0)
         throw DbError(QStringLiteral("无法用 %1 替换 %2").arg(replacement, live));

@@ -9,7 +9,8 @@
 namespace DbFile {
 
 // Writes a consistent copy of the database `source` to `target` (VACUUM INTO): what a reader sees
-// in one transaction, even while the program's connection writes. `target` is replaced.
+// in one transaction, even while the program's connection writes. `target` is replaced, and is one
+// plain file with a rollback journal whatever the source's journal mode.
 void snapshot(const QString &source, const QString &target);
 
 // Accepts only an SQLite file that passes its integrity check and holds the library's tables at
@@ -17,7 +18,8 @@ void snapshot(const QString &source, const QString &target);
 void checkLibraryFile(const QString &path);
 
 // Moves `replacement` over `live` in one rename, so `live` is either the old or the new file even
-// if the process dies. The caller closes the connection first. The replaced file is freed on the
+// if the process dies. The caller closes every connection first (DbUtil::replaceLiveFile); a
+// leftover log of the old file is removed. The replaced file is freed on the
 // thread pool: freeing the blocks of a large file takes longer than the rename.
 void replace(const QString &live, const QString &replacement);
 
