@@ -162,8 +162,12 @@ void PlayUtil::onCompleted()
 void PlayUtil::onMediaLoadFailed(const QString &reason)
 {
     s_log.fine(QStringLiteral("调用者发现异常：") + reason);
+    // The player still holds an earlier load's media until the current load opens its own: that
+    // media failing says nothing about the current load.
+    if (m_openedLoad != m_loadSerial)
+        return;
     // A refused or broken download address is asked for anew; a local file has no second source.
-    if (m_openedStream && m_openedLoad == m_loadSerial) {
+    if (m_openedStream) {
         onStreamBroken(m_player ? m_player->position() : 0);
         return;
     }

@@ -138,6 +138,27 @@ private Q_SLOTS:
         QCOMPARE(m_playUtil->currentSongId(), next.songId);
     }
 
+    // The player reporting that the song being left failed, while the next one still waits for its
+    // address, must not stop the next one.
+    void failureOfTheSongLeftSparesTheNextLoad()
+    {
+        play(QStringLiteral("first.mp3"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_player->isPlaying(), 10000);
+        const Song next = PlayUtil::songOfEntry(entryOf(QStringLiteral("untitled.mp3")));
+        QCoro::waitFor(m_playUtil->songCacheManager()->emptyCache());
+        const double stale = QDateTime::currentMSecsSinceEpoch() / 1000.0 - 1801;
+        QCoro::waitFor(SongInfoFile::update(next.songId, QJsonObject{{"songUrlGetTime", stale}}));
+        QVERIFY(m_cloud.client().armFault(QStringLiteral("delay"), QStringLiteral("/adrive/v1.0/openFile/getDownloadUrl"),
+                                          1, {{"delayMs", 1500}}));
+        m_toasts.texts.clear();
+        m_playUtil->play(next);
+        Q_EMIT m_player->loadFailed(QStringLiteral("the item of the song left"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_player->isPlaying() && m_playUtil->position() > 0, 15000);
+        QCOMPARE(m_playUtil->currentSongId(), next.songId);
+        QVERIFY(!m_playUtil->loadFailed());
+        QVERIFY(!m_toasts.texts.contains(QStringLiteral("歌曲加载失败")));
+    }
+
     void tagsWithoutTitleShowTheFileName()
     {
         const Song song = play(QStringLiteral("untitled.mp3"));
