@@ -3,6 +3,7 @@
 #include "http_util.h"
 #include "secrets.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -120,9 +121,13 @@ FileRecord Drive::get(const QString &id)
 
 // --- changing ------------------------------------------------------------------------------
 
-Drive::Created Drive::create(const QString &parentId, const QString &name, bool folder, NameMode mode, qint64 capacity)
+Drive::Created Drive::create(const QString &parentId, const QString &name, bool folder, NameMode mode, qint64 capacity,
+                             int partCount)
 {
     checkName(name);
+    if (partCount < 1 || partCount > kMaxParts)
+        throw DriveError(400, QStringLiteral("InvalidParameter.PartNumber"),
+                         QStringLiteral("An upload has 1 to %1 parts.").arg(kMaxParts));
     std::lock_guard lock(m_mutex);
     requireFolder(parentId);
     syncFolder(parentId);
@@ -147,6 +152,7 @@ Drive::Created Drive::create(const QString &parentId, const QString &name, bool 
     entry.diskName = freeDiskName(parentId, finalName, entry.id);
     entry.pending = true;
     entry.uploadId = randomHex(16);
+    entry.partCount = partCount;
     entry.createdMs = entry.modifiedMs = QDateTime::currentMSecsSinceEpoch();
     m_index.insert(entry);
     m_changed = true;
@@ -154,15 +160,39 @@ Drive::Created Drive::create(const QString &parentId, const QString &name, bool 
     return {recordOf(entry), false};
 }
 
-void Drive::storeUpload(const QString &fileId, const QString &uploadId, const std::string &bytes, qint64 capacity)
+bool Drive::preHashMatches(qint64 size, const QString &preHash) const
 {
     std::lock_guard lock(m_mutex);
-    const DriveEntry *entry = m_index.find(fileId);
+    bool matched = false;
+    m_index.forEach([&](const DriveEntry &entry) {
+        if (matched || entry.folder || entry.pending || entry.trashed || entry.size != size)
+            return;
+        QFile file(diskPathOf(entry.id));
+        if (file.open(QIODevice::ReadOnly))
+            matched = QCryptographicHash::hash(file.read(1024), QCryptographicHash::Sha1).toHex().compare(
+                          preHash.toLatin1(), Qt::CaseInsensitive) == 0;
+    });
+    return matched;
+}
+
+DriveEntry &Drive::requirePendingUpload(const QString &fileId, const QString &uploadId)
+{
+    DriveEntry *entry = m_index.find(fileId);
     if (!entry || !entry->pending || entry->uploadId != uploadId)
         throw DriveError(404, QStringLiteral("NotFound.UploadId"), QStringLiteral("The upload cannot be found."));
+    return *entry;
+}
+
+void Drive::storeUpload(const QString &fileId, const QString &uploadId, int partNumber, const std::string &bytes,
+                        qint64 capacity)
+{
+    std::lock_guard lock(m_mutex);
+    const DriveEntry &entry = requirePendingUpload(fileId, uploadId);
+    if (partNumber < 1 || partNumber > entry.partCount)
+        throw DriveError(404, QStringLiteral("NotFound.UploadId"), QStringLiteral("The upload has no such part."));
     if (capacity > 0 && usedBytes() + qint64(bytes.size()) > capacity)
         throw capacityExceeded();
-    QSaveFile file(uploadPathOf(fileId));
+    QSaveFile file(uploadPathOf(fileId, partNumber));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())
         || !file.commit())
         throw std::runtime_error("cannot store the upload");
@@ -171,18 +201,18 @@ void Drive::storeUpload(const QString &fileId, const QString &uploadId, const st
 FileRecord Drive::complete(const QString &fileId, const QString &uploadId)
 {
     std::lock_guard lock(m_mutex);
-    DriveEntry *entry = m_index.find(fileId);
-    if (!entry || !entry->pending || entry->uploadId != uploadId)
-        throw DriveError(404, QStringLiteral("NotFound.UploadId"), QStringLiteral("The upload cannot be found."));
+    DriveEntry *entry = &requirePendingUpload(fileId, uploadId);
     requireFolder(entry->parentId);
+    for (int part = 1; part <= entry->partCount; ++part) {
+        if (!QFile::exists(uploadPathOf(fileId, part)))
+            throw DriveError(400, QStringLiteral("InvalidParameter.PartNumber"),
+                             QStringLiteral("Part %1 of the upload was never sent.").arg(part));
+    }
     // Someone may have put a file of that name on disk since the create.
     if (QFileInfo::exists(diskPathOf(fileId)))
         entry->diskName = freeDiskName(entry->parentId, entry->name, entry->id);
     const QString target = diskPathOf(fileId);
-    const QString upload = uploadPathOf(fileId);
-    const bool stored = QFile::exists(upload) ? QFile::rename(upload, target) : QFile(target).open(QIODevice::WriteOnly);
-    if (!stored)
-        throw std::runtime_error("cannot move the upload into the drive");
+    joinParts(fileId, entry->partCount, target);
     const QFileInfo info(target);
     entry->pending = false;
     entry->uploadId.clear();
@@ -259,9 +289,30 @@ void Drive::requireFolder(const QString &id) const
                          QStringLiteral("The parent_file_id is not a folder."));
 }
 
-QString Drive::uploadPathOf(const QString &fileId) const
+QString Drive::uploadPathOf(const QString &fileId, int partNumber) const
 {
-    return m_uploadsDir + '/' + fileId;
+    return m_uploadsDir + '/' + fileId + '.' + QString::number(partNumber);
+}
+
+void Drive::joinParts(const QString &fileId, int partCount, const QString &target) const
+{
+    QSaveFile joined(target);
+    if (!joined.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot move the upload into the drive");
+    for (int part = 1; part <= partCount; ++part) {
+        QFile piece(uploadPathOf(fileId, part));
+        if (!piece.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read an uploaded part");
+        while (!piece.atEnd()) {
+            const QByteArray chunk = piece.read(1 << 20);
+            if (chunk.isEmpty() || joined.write(chunk) != chunk.size())
+                throw std::runtime_error("cannot join the uploaded parts");
+        }
+    }
+    if (!joined.commit())
+        throw std::runtime_error("cannot move the upload into the drive");
+    for (int part = 1; part <= partCount; ++part)
+        QFile::remove(uploadPathOf(fileId, part));
 }
 
 qint64 Drive::spaceUsed() const

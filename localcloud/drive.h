@@ -41,9 +41,17 @@ public:
         FileRecord record;
         bool exists = false;   // "refuse" mode found an entry of that name
     };
-    Created create(const QString &parentId, const QString &name, bool folder, NameMode mode, qint64 capacity);
-    void storeUpload(const QString &fileId, const QString &uploadId, const std::string &bytes, qint64 capacity);
+    // A file is created pending, to be uploaded in `partCount` parts (1 to kMaxParts).
+    Created create(const QString &parentId, const QString &name, bool folder, NameMode mode, qint64 capacity,
+                   int partCount = 1);
+    // Whether a stored file has `size` bytes and a first kilobyte whose SHA-1 is `preHash` (hex).
+    bool preHashMatches(qint64 size, const QString &preHash) const;
+    void storeUpload(const QString &fileId, const QString &uploadId, int partNumber, const std::string &bytes,
+                     qint64 capacity);
+    // Joins the parts in part order into the file; refused while a part is missing.
     FileRecord complete(const QString &fileId, const QString &uploadId);
+
+    static constexpr int kMaxParts = 10000;
     FileRecord trash(const QString &id);
     // Bytes of every stored file, the recycle bin's included, as the capacity counts them.
     qint64 spaceUsed() const;
@@ -56,7 +64,9 @@ private:
     bool isVisible(const DriveEntry &entry) const;
     const DriveEntry &requireVisible(const QString &id) const;
     void requireFolder(const QString &id) const;
-    QString uploadPathOf(const QString &fileId) const;
+    QString uploadPathOf(const QString &fileId, int partNumber) const;
+    DriveEntry &requirePendingUpload(const QString &fileId, const QString &uploadId);
+    void joinParts(const QString &fileId, int partCount, const QString &target) const;
     qint64 usedBytes() const;
 
     void syncFolder(const QString &folderId);

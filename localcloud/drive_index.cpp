@@ -18,6 +18,7 @@ DriveIndex DriveIndex::fromJson(const QJsonObject &json)
         e.trashed = o.value("trashed").toBool();
         e.pending = o.value("pending").toBool();
         e.uploadId = o.value("uploadId").toString();
+        e.partCount = o.value("parts").toInt(1);
         e.createdMs = qint64(o.value("created").toDouble());
         e.modifiedMs = qint64(o.value("modified").toDouble());
         e.size = qint64(o.value("size").toDouble());
@@ -39,6 +40,7 @@ QJsonObject DriveIndex::toJson() const
                                    {"trashed", e.trashed},
                                    {"pending", e.pending},
                                    {"uploadId", e.uploadId},
+                                   {"parts", e.partCount},
                                    {"created", double(e.createdMs)},
                                    {"modified", double(e.modifiedMs)},
                                    {"size", double(e.size)}});

@@ -21,6 +21,7 @@ struct DriveEntry
     bool trashed = false;
     bool pending = false;     // created, upload not yet completed: not visible
     QString uploadId;
+    int partCount = 0;        // parts the pending upload is made of, numbered from 1
     qint64 createdMs = 0;
     qint64 modifiedMs = 0;
     qint64 size = 0;

@@ -160,24 +160,62 @@ NameMode nameModeOf(const std::optional<QString> &mode)
     throw BadInput(QStringLiteral("check_name_mode must be ignore, auto_rename or refuse"));
 }
 
+// The parts an upload is sent in: part_info_list numbers them 1 to N (in any order); one when absent.
+int partCountOf(const JsonBody &body)
+{
+    const std::optional<QJsonArray> parts = body.optArray("part_info_list");
+    if (!parts || parts->isEmpty())
+        return 1;
+    if (parts->size() > Drive::kMaxParts)
+        throw DriveError(400, QStringLiteral("InvalidParameter.PartNumber"),
+                         QStringLiteral("An upload has at most %1 parts.").arg(Drive::kMaxParts));
+    QList<bool> seen(parts->size(), false);
+    for (const QJsonValue &part : *parts) {
+        const qint64 number = part.toObject().value("part_number").toInteger(0);
+        if (number < 1 || number > parts->size() || seen[number - 1])
+            throw DriveError(400, QStringLiteral("InvalidParameter.PartNumber"),
+                             QStringLiteral("part_info_list must number its parts 1 to %1.").arg(parts->size()));
+        seen[number - 1] = true;
+    }
+    return int(parts->size());
+}
+
+// A pre_hash (the SHA-1 of the first kilobyte) that matches a stored file of the same size is
+// answered with PreHashMatched: the client then sends the whole content's hash.
+void refuseMatchedPreHash(const DriveCall &call)
+{
+    const std::optional<QString> preHash = call.body.optText("pre_hash");
+    const std::optional<qint64> size = call.body.optInteger("size");
+    if (preHash && !preHash->isEmpty() && size && call.drive->preHashMatches(*size, *preHash))
+        throw DriveError(409, QStringLiteral("PreHashMatched"), QStringLiteral("Pre hash matched."));
+}
+
 void create(Services &s, const httplib::Request &req, httplib::Response &res)
 {
     const DriveCall call = openCall(s, req);
     const QString type = call.body.text("type");
     if (type != "file" && type != "folder")
         throw BadInput(QStringLiteral("type must be file or folder"));
-    const Drive::Created created = call.drive->create(call.body.text("parent_file_id"), call.body.text("name"),
-                                                      type == "folder", nameModeOf(call.body.optText("check_name_mode")),
-                                                      s.capacityBytes.load());
+    const bool folder = type == "folder";
+    const int partCount = folder ? 1 : partCountOf(call.body);
+    if (!folder)
+        refuseMatchedPreHash(call);
+    const Drive::Created created = call.drive->create(call.body.text("parent_file_id"), call.body.text("name"), folder,
+                                                      nameModeOf(call.body.optText("check_name_mode")),
+                                                      s.capacityBytes.load(), partCount);
     const DriveEntry &e = created.record.entry;
     QJsonObject body{{"drive_id", created.record.driveId}, {"file_id", e.id},       {"parent_file_id", e.parentId},
                      {"file_name", e.name},                {"type", type},          {"exist", created.exists},
                      {"rapid_upload", false},              {"status", "available"}};
     if (e.pending) {
         const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + kUploadUrlLifetimeSec;
-        const QString url = call.writer.signedUrl(uploadPath(created.record.driveId, e.id, e.uploadId), expiresAt);
+        QJsonArray parts;
+        for (int number = 1; number <= e.partCount; ++number) {
+            const QString path = uploadPath(created.record.driveId, e.id, e.uploadId, number);
+            parts.append(QJsonObject{{"part_number", number}, {"upload_url", call.writer.signedUrl(path, expiresAt)}});
+        }
         body.insert("upload_id", e.uploadId);
-        body.insert("part_info_list", QJsonArray{QJsonObject{{"part_number", 1}, {"upload_url", url}}});
+        body.insert("part_info_list", parts);
     }
     sendJson(res, body);
 }

@@ -70,4 +70,14 @@ bool JsonBody::optBool(const char *key, bool fallback) const
     return value.toBool();
 }
 
+std::optional<QJsonArray> JsonBody::optArray(const char *key) const
+{
+    const QJsonValue value = m_object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isArray())
+        throw wrongType(key, "an array");
+    return value.toArray();
+}
+
 } // namespace localcloud

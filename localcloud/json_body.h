@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -20,6 +21,8 @@ public:
     std::optional<QString> optText(const char *key) const;        // absent or null: nullopt
     std::optional<qint64> optInteger(const char *key) const;
     bool optBool(const char *key, bool fallback) const;
+    // An array of objects; absent or null: nullopt.
+    std::optional<QJsonArray> optArray(const char *key) const;
 
 private:
     explicit JsonBody(QJsonObject object) : m_object(std::move(object)) {}

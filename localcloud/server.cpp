@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "http_server.h"
 #include "http_util.h"
 #include "routes.h"
 #include "services.h"
@@ -95,7 +96,7 @@ quint16 Server::start()
     if (m_http)
         return m_port;
     m_services = std::make_unique<Services>(m_options);
-    auto http = std::make_unique<httplib::Server>();
+    auto http = std::make_unique<HttpServer>();
     const int threads = m_options.threads;
     http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     http->set_payload_max_length(kMaxBodyBytes);

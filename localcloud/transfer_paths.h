@@ -15,9 +15,9 @@ inline QString coverPath(const QString &driveId, const QString &fileId)
     return QStringLiteral("/covers/%1/%2").arg(driveId, fileId);
 }
 
-inline QString uploadPath(const QString &driveId, const QString &fileId, const QString &uploadId)
+inline QString uploadPath(const QString &driveId, const QString &fileId, const QString &uploadId, int partNumber)
 {
-    return QStringLiteral("/uploads/%1/%2/%3").arg(driveId, fileId, uploadId);
+    return QStringLiteral("/uploads/%1/%2/%3/%4").arg(driveId, fileId, uploadId).arg(partNumber);
 }
 
 } // namespace localcloud

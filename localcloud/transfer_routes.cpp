@@ -1,5 +1,7 @@
+#include "byte_range.h"
 #include "cover_art.h"
 #include "file_kind.h"
+#include "http_server.h"
 #include "http_util.h"
 #include "routes.h"
 #include "services.h"
@@ -31,31 +33,31 @@ std::shared_ptr<Drive> signedDrive(Services &s, const httplib::Request &req)
     throw DriveError(403, QStringLiteral("SignatureDoesNotMatch"), QStringLiteral("The request signature does not match."));
 }
 
-// A range starting at or past the end (or ending before it starts) cannot be served.
-bool satisfiable(const httplib::Ranges &ranges, qint64 size)
-{
-    return std::all_of(ranges.begin(), ranges.end(), [size](const httplib::Range &r) {
-        if (r.first < 0)
-            return r.second > 0 && size > 0;
-        return r.first < size && (r.second < 0 || r.second >= r.first);
-    });
-}
-
-// Streams the file in chunks; the HTTP layer answers Range requests with 206 from this provider.
+// Streams the file, or the one byte range asked for, in chunks.
 void download(Services &s, const httplib::Request &req, httplib::Response &res)
 {
     const FileRecord record = signedDrive(s, req)->get(pathMatch(req, 2));
     auto file = std::make_shared<QFile>(record.diskPath);
     if (record.entry.folder || !file->open(QIODevice::ReadOnly))
         throw DriveError(404, QStringLiteral("NotFound.FileId"), QStringLiteral("The file cannot be read."));
-    if (!satisfiable(req.ranges, file->size())) {
-        res.set_header("Content-Range", "bytes */" + std::to_string(file->size()));
+    const qint64 size = file->size();
+    const ByteRange range = ByteRange::of(req.get_header_value(kClientRangeHeader), size);
+    if (range.kind == ByteRange::Kind::Unsatisfiable) {
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
         throw DriveError(416, QStringLiteral("InvalidRange"), QStringLiteral("The requested range cannot be served."));
+    }
+    const bool part = range.kind == ByteRange::Kind::Part;
+    const qint64 first = part ? range.first : 0;
+    const qint64 length = part ? range.length() : size;
+    if (part) {
+        res.status = 206;
+        res.set_header("Content-Range",
+                       "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(size));
     }
     const std::string mime = fileKindOf(extensionOf(record.entry.name)).mimeType.toStdString();
     res.set_header("Accept-Ranges", "bytes");
-    res.set_content_provider(size_t(file->size()), mime, [file](size_t offset, size_t length, httplib::DataSink &sink) {
-        if (!file->seek(qint64(offset)))
+    res.set_content_provider(size_t(length), mime, [file, first](size_t offset, size_t length, httplib::DataSink &sink) {
+        if (!file->seek(first + qint64(offset)))
             return false;
         const QByteArray chunk = file->read(std::min<qint64>(qint64(length), kChunkBytes));
         return !chunk.isEmpty() && sink.write(chunk.constData(), size_t(chunk.size()));
@@ -78,7 +80,7 @@ void upload(Services &s, const httplib::Request &req, httplib::Response &res)
     if (req.has_header("Content-Type"))
         throw DriveError(403, QStringLiteral("SignatureDoesNotMatch"),
                          QStringLiteral("The upload address is signed without a Content-Type header."));
-    drive->storeUpload(pathMatch(req, 2), pathMatch(req, 3), req.body, s.capacityBytes.load());
+    drive->storeUpload(pathMatch(req, 2), pathMatch(req, 3), pathMatch(req, 4).toInt(), req.body, s.capacityBytes.load());
     res.status = 200;
 }
 
@@ -91,7 +93,7 @@ void addTransferRoutes(httplib::Server &http, Services &s)
     };
     http.Get(R"(/files/([0-9]+)/([0-9a-f]+))", route(download));
     http.Get(R"(/covers/([0-9]+)/([0-9a-f]+))", route(cover));
-    http.Put(R"(/uploads/([0-9]+)/([0-9a-f]+)/([0-9a-f]+))", route(upload));
+    http.Put(R"(/uploads/([0-9]+)/([0-9a-f]+)/([0-9a-f]+)/([0-9]{1,5}))", route(upload));
 }
 
 } // namespace localcloud

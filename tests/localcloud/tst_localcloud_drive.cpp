@@ -4,6 +4,7 @@
 #include "server.h"
 #include "test_main.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -267,6 +269,70 @@ private Q_SLOTS:
         QVERIFY(!namesOf(ok("list", {{"parent_file_id", library}})).contains("typed.bin"));
     }
 
+
+    // A part that was never sent keeps the upload from completing: no empty file appears.
+    void completeRefusesMissingParts()
+    {
+        const QString library = libraryId();
+        const QJsonObject created = ok("create", {{"parent_file_id", library}, {"name", "unsent.data"}, {"type", "file"}});
+        const HttpReply refused = call("complete", {{"file_id", created["file_id"]}, {"upload_id", created["upload_id"]}});
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.json["code"].toString(), "InvalidParameter.PartNumber");
+        QVERIFY(!namesOf(ok("list", {{"parent_file_id", library}})).contains("unsent.data"));
+    }
+
+    // One address per part asked for, joined in part order whatever order they arrived in; part
+    // lists that do not number their parts 1 to N are refused.
+    void uploadsInSeveralParts()
+    {
+        const QString library = libraryId();
+        const QJsonArray parts{QJsonObject{{"part_number", 1}}, QJsonObject{{"part_number", 2}},
+                               QJsonObject{{"part_number", 3}}};
+        const QJsonObject created = ok("create", {{"parent_file_id", library}, {"name", "parts.data"}, {"type", "file"},
+                                                  {"part_info_list", parts}});
+        const QJsonArray addresses = created["part_info_list"].toArray();
+        QCOMPARE(addresses.size(), 3);
+        QSet<QString> distinct;
+        for (const QJsonValue &address : addresses)
+            distinct.insert(address["upload_url"].toString());
+        QCOMPARE(distinct.size(), 3);
+        for (const int part : {3, 1, 2})
+            QCOMPARE(m_client->put(addresses[part - 1]["upload_url"].toString(), QByteArray(1, char('a' + part - 1))).status,
+                     200);
+        const QJsonObject item = ok("complete", {{"file_id", created["file_id"]}, {"upload_id", created["upload_id"]}});
+        QCOMPARE(item["size"].toInt(), 3);
+        const QString url = ok("getDownloadUrl", {{"file_id", item["file_id"]}})["url"].toString();
+        QCOMPARE(m_client->get(url).body, QByteArray("abc"));
+
+        for (const QJsonArray &bad : {QJsonArray{QJsonObject{{"part_number", 2}}},
+                                      QJsonArray{QJsonObject{{"part_number", 1}}, QJsonObject{{"part_number", 1}}}}) {
+            const HttpReply refused = call("create", {{"parent_file_id", library}, {"name", "bad.data"}, {"type", "file"},
+                                                      {"part_info_list", bad}});
+            QCOMPARE(refused.status, 400);
+            QCOMPARE(refused.json["code"].toString(), "InvalidParameter.PartNumber");
+        }
+    }
+
+    // A pre_hash matching a stored file of the same size asks for the whole content's hash instead
+    // of handing out upload addresses; a different size or first kilobyte uploads as usual.
+    void preHashMatchIsAnswered()
+    {
+        const QByteArray bytes = QByteArray("0123456789").repeated(300);
+        writeFile("stored.mp3", bytes);
+        idOf("name = 'stored.mp3'");
+        const QString preHash = QCryptographicHash::hash(bytes.left(1024), QCryptographicHash::Sha1).toHex();
+        const QString library = libraryId();
+        const auto create = [&](const QString &hash, qint64 size) {
+            return call("create", {{"parent_file_id", library}, {"name", "again.mp3"}, {"type", "file"},
+                                   {"pre_hash", hash}, {"size", size}});
+        };
+        const HttpReply matched = create(preHash, bytes.size());
+        QCOMPARE(matched.status, 409);
+        QCOMPARE(matched.json["code"].toString(), "PreHashMatched");
+        QVERIFY(matched.json["upload_id"].isUndefined());
+        QVERIFY(create(preHash, bytes.size() + 1).json["part_info_list"].isArray());
+        QVERIFY(create(QString(40, u'0'), bytes.size()).json["part_info_list"].isArray());
+    }
     void downloadsServeRangesAndExpire()
     {
         QByteArray bytes;
@@ -280,14 +346,8 @@ private Q_SLOTS:
             - QDateTime::fromString(link["expiration"].toString(), Qt::ISODateWithMs).toSecsSinceEpoch();
         QVERIFY(qAbs(lifetime + 1800) <= 2);
 
-        const HttpReply part = m_client->get(url, {{"Range", "bytes=1000-1099"}});
-        QCOMPARE(part.status, 206);
-        QCOMPARE(part.body, bytes.mid(1000, 100));
-        QCOMPARE(part.headers.value("content-range"), "bytes 1000-1099/5000");
-        QCOMPARE(part.headers.value("accept-ranges"), "bytes");
-        QCOMPARE(m_client->get(url, {{"Range", "bytes=4990-"}}).body, bytes.mid(4990));
-        QCOMPARE(m_client->get(url, {{"Range", "bytes=9000-"}}).status, 416);
         QCOMPARE(m_client->get(url).body, bytes);
+        QCOMPARE(m_client->get(url, {{"Range", "bytes=1000-1099"}}).headers.value("accept-ranges"), "bytes");
 
         const QString forged = url.left(url.size() - 4) + "0000";
         QCOMPARE(m_client->get(forged).json["code"].toString(), "SignatureDoesNotMatch");
@@ -301,6 +361,53 @@ private Q_SLOTS:
         QVERIFY(capped.toSecsSinceEpoch() <= QDateTime::currentSecsSinceEpoch() + 14400);
     }
 
+
+    // Byte ranges as HTTP defines them: an end past the last byte means "to the end", a range that
+    // starts past the end is refused with one Content-Range, and a unit other than bytes (or several
+    // ranges, which the drive does not serve) is ignored.
+    void downloadsAnswerRangesByHttpRules_data()
+    {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentRange");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("length");
+        QTest::newRow("inside") << QByteArray("bytes=1000-1099") << 206 << QByteArray("bytes 1000-1099/5000") << 1000 << 100;
+        QTest::newRow("open end") << QByteArray("bytes=4990-") << 206 << QByteArray("bytes 4990-4999/5000") << 4990 << 10;
+        QTest::newRow("end past the last byte") << QByteArray("bytes=4990-9999") << 206 << QByteArray("bytes 4990-4999/5000")
+                                                << 4990 << 10;
+        QTest::newRow("suffix") << QByteArray("bytes=-300") << 206 << QByteArray("bytes 4700-4999/5000") << 4700 << 300;
+        QTest::newRow("suffix longer than the file") << QByteArray("bytes=-9000") << 206 << QByteArray("bytes 0-4999/5000")
+                                                     << 0 << 5000;
+        QTest::newRow("start at the size") << QByteArray("bytes=5000-") << 416 << QByteArray("bytes */5000") << 0 << -1;
+        QTest::newRow("start past the end") << QByteArray("bytes=9000-9100") << 416 << QByteArray("bytes */5000") << 0 << -1;
+        QTest::newRow("unknown unit") << QByteArray("items=0-1") << 200 << QByteArray() << 0 << 5000;
+        QTest::newRow("several ranges") << QByteArray("bytes=0-1,10-11") << 200 << QByteArray() << 0 << 5000;
+        QTest::newRow("end before start") << QByteArray("bytes=20-10") << 200 << QByteArray() << 0 << 5000;
+    }
+
+    void downloadsAnswerRangesByHttpRules()
+    {
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentRange);
+        QFETCH(int, first);
+        QFETCH(int, length);
+        QByteArray bytes;
+        for (int i = 0; i < 5000; ++i)
+            bytes.append(char(i % 251));
+        writeFile("long.mp3", bytes);
+        const QString url = ok("getDownloadUrl", {{"file_id", idOf("name = 'long.mp3'")}})["url"].toString();
+        const HttpReply reply = m_client->get(url, {{"Range", range}});
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.headers.value("content-range"), contentRange);
+        if (length < 0) {
+            QCOMPARE(reply.json["code"].toString(), "InvalidRange");
+            return;
+        }
+        QCOMPARE(reply.headers.value("content-length").toInt(), length);
+        QCOMPARE(reply.body, bytes.mid(first, length));
+    }
     void coverArtIsServedAsAPicture()
     {
         const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
