@@ -30,7 +30,7 @@ QCoro::Task<DioBody> DioUtil::request(QString path, DioMethod method, QVariantMa
     co_await std::move(intercepting);
     DioResponse response;
     try {
-        auto sending = m_transport.send(request, cancel);
+        auto sending = sendRenewingToken(request, cancel);
         response = co_await std::move(sending);
     } catch (const DioException &error) {
         m_interceptors.onError(error);
@@ -38,4 +38,19 @@ QCoro::Task<DioBody> DioUtil::request(QString path, DioMethod method, QVariantMa
     }
     m_interceptors.onResponse(request, response);
     co_return response.body;
+}
+
+QCoro::Task<DioResponse> DioUtil::sendRenewingToken(RequestOptions &request, QPointer<CancelToken> cancel)
+{
+    try {
+        auto sending = m_transport.send(request, cancel);
+        co_return co_await std::move(sending);
+    } catch (const DioException &error) {
+        if (!m_interceptors.isRefusedAccessToken(request, error))
+            throw;
+    }
+    auto renewing = m_interceptors.renewAccessToken(request);
+    co_await std::move(renewing);
+    auto resending = m_transport.send(request, cancel);
+    co_return co_await std::move(resending);
 }

@@ -9,6 +9,7 @@
 #include "utils/dio/request_options.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
@@ -36,6 +37,9 @@ public:
 
 private:
     DioUtil();
+    // Sends the request; a drive access token that looked fresh but is refused is renewed once
+    // and the request sent again.
+    QCoro::Task<DioResponse> sendRenewingToken(RequestOptions &request, QPointer<CancelToken> cancel);
 
     DioTransport m_transport;
     DioInterceptors m_interceptors;

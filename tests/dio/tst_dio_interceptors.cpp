@@ -41,6 +41,13 @@ private:
         return awaitRequest(dio().request(path, method, params, std::move(data), nullptr, RequestOptions(extra)));
     }
 
+    void answerAsUsual()
+    {
+        m_server.setHandler([this](const StubRequest &request) {
+            return request.path() == "/acct/aliYunDriveAccessToken" ? m_refreshReply : m_reply;
+        });
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -49,9 +56,7 @@ private Q_SLOTS:
         qputenv("LUMORA_DRIVE_API", (m_server.baseUrl() + "/drive").toUtf8());
         m_log.install();
         dio().interceptors().setClock([this] { return m_now; });
-        m_server.setHandler([this](const StubRequest &request) {
-            return request.path() == "/acct/aliYunDriveAccessToken" ? m_refreshReply : m_reply;
-        });
+        answerAsUsual();
     }
 
     void init()
@@ -221,6 +226,39 @@ private Q_SLOTS:
         QCOMPARE(Settings::isAliYunLogin.get(), driveLinked);
         QCOMPARE(Settings::aliYunAccessToken.get(), "stored");
         QCOMPARE(Settings::aliYunDriveTokenTime.get(), Now - 7201);
+    }
+
+    // A token whose age says it is fresh but that the drive refuses (401) is renewed once and the
+    // request sent again; a second refusal fails the request with the drive's message.
+    void refusedFreshTokenIsRenewedOnce_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("renewed token accepted") << 1 << true;
+        QTest::newRow("renewed token refused too") << 2 << false;
+    }
+
+    void refusedFreshTokenIsRenewedOnce()
+    {
+        QFETCH(int, refusals);
+        QFETCH(bool, succeeds);
+        int driveCalls = 0;
+        m_server.setHandler([&](const StubRequest &request) {
+            if (request.path() == "/acct/aliYunDriveAccessToken")
+                return m_refreshReply;
+            return ++driveCalls <= refusals
+                ? StubReply::json({{"code", "AccessTokenInvalid"}, {"message", "m"}, {"requestId", "r"}}, 401)
+                : m_reply;
+        });
+        const Outcome outcome = call("/f", DioMethod::post, {{"target", Drive}});
+        answerAsUsual();
+        QCOMPARE(bool(outcome.body), succeeds);
+        QCOMPARE(m_server.countTo("/acct/aliYunDriveAccessToken"), 1);
+        QCOMPARE(m_server.countTo("/drive/f"), 2);
+        QCOMPARE(m_server.requests().first().headers.value("authorization"), "Bearer stored");
+        QCOMPARE(m_server.requests().last().headers.value("authorization"), "Bearer fresh");
+        QCOMPARE(Settings::aliYunAccessToken.get(), "fresh");
+        QCOMPARE(m_log.toasts(), succeeds ? QStringList() : QStringList{"阿里云盘响应异常:AccessTokenInvalid"});
     }
 
     void accountEnvelope_data()

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,6 +122,23 @@ QCoro::Task<void> DioInterceptors::onRequest(RequestOptions &options)
         auto refreshing = refreshedAccessToken(options);
         accessToken = co_await std::move(refreshing);
     }
+    options.setHeader("Authorization", "Bearer " + accessToken.toUtf8());
+}
+
+bool DioInterceptors::isRefusedAccessToken(const RequestOptions &options, const DioException &error) const
+{
+    const bool carriedToken = std::ranges::any_of(options.headers(), [](const auto &header) {
+        return header.first.compare("authorization", Qt::CaseInsensitive) == 0;
+    });
+    return options.isDriveRequest() && carriedToken && error.kind() == Kind::badResponse && error.response()
+        && error.response()->statusCode == 401;
+}
+
+QCoro::Task<void> DioInterceptors::renewAccessToken(RequestOptions &options)
+{
+    s_log.fine(QStringLiteral("云盘拒绝了未过期的 token，重新获取"));
+    auto refreshing = refreshedAccessToken(options);
+    const QString accessToken = co_await std::move(refreshing);
     options.setHeader("Authorization", "Bearer " + accessToken.toUtf8());
 }
 

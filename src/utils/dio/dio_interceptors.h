@@ -23,6 +23,12 @@ public:
 
     // Finishes the options; throws DioException to fail the request without sending it.
     QCoro::Task<void> onRequest(RequestOptions &options);
+    // Whether `error` is the drive refusing (401) the access token the request carried: its age
+    // said it was fresh, but the drive ended it early.
+    bool isRefusedAccessToken(const RequestOptions &options, const DioException &error) const;
+    // Asks for a new drive access token whatever the stored one's age and puts it on the request.
+    // Throws DioException as onRequest does when the renewal fails.
+    QCoro::Task<void> renewAccessToken(RequestOptions &options);
     // Throws DioException to fail a request whose reply arrived.
     void onResponse(const RequestOptions &options, const DioResponse &response) const;
     // Logs the failure and shows its message (unless the request's caller shows it); the caller
