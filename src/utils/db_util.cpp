@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QMutex>
 #include <QPromise>
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QUuid>
 #include <QWaitCondition>
@@ -45,7 +44,7 @@ public:
     void enter()
     {
         QMutexLocker locker(&m_mutex);
-        while (m_closed)
+        while (m_holds > 0)
             m_reopened.wait(&m_mutex);
         ++m_open;
     }
@@ -60,32 +59,31 @@ public:
     }
 
     // Holds new connections back; the future finishes once none is open.
-    QFuture<void> close()
+    QFuture<void> hold()
     {
         QMutexLocker locker(&m_mutex);
-        m_closed = true;
-        QPromise<void> drained;
-        QFuture<void> future = drained.future();
-        drained.start();
+        ++m_holds;
         if (m_open == 0)
-            drained.finish();
-        else
-            m_drained.emplace(std::move(drained));
-        return future;
+            return QtFuture::makeReadyFuture();
+        if (!m_drained) {
+            m_drained.emplace();
+            m_drained->start();
+        }
+        return m_drained->future();
     }
 
-    void reopen()
+    void release()
     {
         QMutexLocker locker(&m_mutex);
-        m_closed = false;
-        m_reopened.wakeAll();
+        if (--m_holds == 0)
+            m_reopened.wakeAll();
     }
 
 private:
     QMutex m_mutex;
     QWaitCondition m_reopened;
     int m_open = 0;
-    bool m_closed = false;
+    int m_holds = 0;
     std::optional<QPromise<void>> m_drained;
 };
 
@@ -174,11 +172,21 @@ void DbUtil::openLive(const QString &path)
     }
 }
 
+DbUtil::WorkerHold::WorkerHold()
+    : m_drained(s_workerGate.hold())
+{
+}
+
+DbUtil::WorkerHold::~WorkerHold()
+{
+    s_workerGate.release();
+}
+
 QCoro::Task<> DbUtil::replaceLiveFile(QString replacement)
 {
     const QString live = getDbFilePath();
-    QFuture<void> drained = s_workerGate.close();
-    const auto reopen = qScopeGuard([] { s_workerGate.reopen(); });
+    const WorkerHold hold;
+    QFuture<void> drained = hold.drained();
     co_await drained;
     close();
     DbFile::replace(live, replacement);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -47,6 +48,20 @@ public:
     // for every worker connection to the old file to close first, and holds new ones back until
     // the new file is open, so no write lands in the file that is going. Throws DbError.
     static QCoro::Task<> replaceLiveFile(QString replacement);
+
+    // While one lives, opening a WorkerConnection waits; drained() finishes once none is open.
+    class WorkerHold
+    {
+    public:
+        WorkerHold();
+        ~WorkerHold();
+        WorkerHold(const WorkerHold &) = delete;
+        WorkerHold &operator=(const WorkerHold &) = delete;
+        QFuture<void> drained() const { return m_drained; }
+
+    private:
+        QFuture<void> m_drained;
+    };
 
     // A connection of the calling worker thread to the file at `path` (taken from getDbFilePath()
     // on the UI thread): work too big for the UI thread runs on it and closes it when done. While

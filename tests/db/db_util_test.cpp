@@ -5,10 +5,15 @@
 #include "platform/settings.h"
 #include "utils/db/collection_db_operator.h"
 #include "utils/db/song_db_operator.h"
+#include "utils/db/db_file.h"
+#include "utils/db/db_statement.h"
+#include "utils/db/db_worker.h"
 #include "utils/db_util.h"
 
+#include <QCoroTask>
 #include <QDirIterator>
 #include <QFile>
+#include <QSemaphore>
 
 namespace {
 const QStringList s_tableStatements = {
@@ -132,6 +137,62 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(pulled, path));
 
         QCOMPARE(playlistNames(), QStringList{QStringLiteral("Pulled")});
+    }
+
+    // Replacing the live file while a worker writes to it: the replacement waits for the write,
+    // and a write asked for meanwhile waits for the new file and lands in it.
+    void replacingTheLiveFileWaitsForWorkersAndHoldsNewOnesBack()
+    {
+        DbFixture::useDrive(QStringLiteral("race"));
+        CollectionDbOperator::insert(playlist(QStringLiteral("Local")));
+        const QString path = fileOf(QStringLiteral("race"));
+        const QString pulled = path + QStringLiteral(".pulled");
+        DbFixture::exec(pulled, s_tableStatements + QStringList{
+            QStringLiteral("INSERT INTO collection (collectionName, createTime) VALUES ('Pulled', 't')"),
+            QStringLiteral("PRAGMA user_version = 2")});
+
+        QSemaphore opened;
+        QSemaphore release;
+        const auto insertAfterRelease = [&](QSqlDatabase &db) {
+            opened.release();
+            release.acquire();
+            DbStatement::tableInsert(db, QStringLiteral("collection"), playlist(QStringLiteral("Early")));
+        };
+        QFuture<WorkerResult<std::monostate>> early = DbWorker::start(path, insertAfterRelease);
+        QVERIFY(opened.tryAcquire(1, 30000));
+
+        QCoro::Task<> replacing = DbUtil::replaceLiveFile(pulled);
+        QFuture<WorkerResult<std::monostate>> late = DbWorker::start(path, [](QSqlDatabase &db) {
+            DbStatement::tableInsert(db, QStringLiteral("collection"), playlist(QStringLiteral("Late")));
+        });
+        QTest::qWait(300); // were the replacement not to wait, it would happen now
+        QVERIFY(QFile::exists(pulled));
+        QVERIFY(!late.isFinished());
+
+        release.release();
+        QCoro::waitFor(std::move(replacing));
+        QVERIFY(early.result().ok());
+        QVERIFY(late.result().ok());
+        QStringList names = playlistNames();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Late"), QStringLiteral("Pulled")}));
+        QVERIFY(!QFile::exists(pulled));
+    }
+
+    // The live file journals ahead of itself, so a reader never waits for a writer; a snapshot of
+    // it is one plain file.
+    void liveFileJournalsAheadAndItsSnapshotIsPlain()
+    {
+        DbFixture::useDrive(QStringLiteral("wal"));
+        CollectionDbOperator::insert(playlist(QStringLiteral("A")));
+        const QString path = fileOf(QStringLiteral("wal"));
+        QCOMPARE(DbFixture::column(path, QStringLiteral("PRAGMA journal_mode")), QVariantList{QStringLiteral("wal")});
+        const QString copy = path + QStringLiteral(".snapshot");
+        DbFile::snapshot(path, copy);
+        QCOMPARE(DbFixture::column(copy, QStringLiteral("PRAGMA journal_mode")), QVariantList{QStringLiteral("delete")});
+        QCOMPARE(DbFixture::column(copy, QStringLiteral("select collectionName from collection")),
+                 QVariantList{QStringLiteral("A")});
+        QVERIFY(!QFile::exists(copy + QStringLiteral("-wal")));
     }
 
     void switchingDriveLeavesTheOldFileAlone()
