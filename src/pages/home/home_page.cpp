@@ -2,6 +2,7 @@
 
 #include "components/collection_dialogs.h"
 #include "components/collection_operate_components.h"
+#include "components/collection_sheets.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "framework/ui/side_sheet_host.h"
@@ -106,5 +107,5 @@ void HomePage::addPlayingSongToPlaylist()
         ToastUtil::showErrorMessage(QStringLiteral("暂无歌曲可以播放"));
         return;
     }
-    m_collections->showSongRelationCollectionModal(m_home->innerContext, player->currentSong());
+    CollectionSheets::showSongRelation(m_collections, m_home->innerContext, player->currentSong());
 }
