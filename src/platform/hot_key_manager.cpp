@@ -29,6 +29,11 @@ QString HotKeyManager::registerHotKey(const HotKey &key, Handler keyDown)
         problem = QStringLiteral("按键“%1”不在可用按键之内").arg(key.keyCode);
     else if (key.scope == HotKey::Scope::System)
         problem = grab(key, &registration.grabs);
+    // While the keys rest, the grab only shows that the key is free; resume() takes it.
+    if (problem.isEmpty() && m_suspensions > 0 && !registration.grabs.isEmpty()) {
+        X11KeyGrabber::instance()->ungrab(registration.grabs);
+        registration.grabs.clear();
+    }
     if (!problem.isEmpty()) {
         problem = QStringLiteral("快捷键 %1 无法注册：%2").arg(key.displayText(), problem);
         s_log.warning(problem);
@@ -86,7 +91,7 @@ bool HotKeyManager::eventFilter(QObject *, QEvent *event)
 {
     // The first receiver of a matching press consumes it, so it acts once however it travels
     // (window, focus widget, parents).
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress || m_suspensions > 0)
         return false;
     const std::optional<HotKey> pressed = HotKeyKeys::recordedFrom(*static_cast<QKeyEvent *>(event));
     if (!pressed)
@@ -98,6 +103,50 @@ bool HotKeyManager::eventFilter(QObject *, QEvent *event)
         }
     }
     return false;
+}
+
+HotKeyManager::Suspension::Suspension()
+{
+    HotKeyManager::instance().suspend();
+}
+
+HotKeyManager::Suspension::~Suspension()
+{
+    HotKeyManager::instance().resume();
+}
+
+void HotKeyManager::suspend()
+{
+    if (m_suspensions++ > 0)
+        return;
+    X11KeyGrabber *grabber = X11KeyGrabber::instance();
+    for (Registration &registration : m_registrations) {
+        if (grabber && !registration.grabs.isEmpty())
+            grabber->ungrab(registration.grabs);
+        registration.grabs.clear();
+    }
+}
+
+void HotKeyManager::resume()
+{
+    if (--m_suspensions > 0)
+        return;
+    for (auto it = m_registrations.begin(); it != m_registrations.end();) {
+        if (it->key.scope != HotKey::Scope::System || !it->grabs.isEmpty()) {
+            ++it;
+            continue;
+        }
+        // Another client may have taken the key meanwhile: it is reported as at registration.
+        const QString problem = grab(it->key, &it->grabs);
+        if (problem.isEmpty()) {
+            ++it;
+            continue;
+        }
+        const QString text = QStringLiteral("快捷键 %1 无法注册：%2").arg(it->key.displayText(), problem);
+        s_log.warning(text);
+        m_problems.insert(it->key.identifier, text);
+        it = m_registrations.erase(it);
+    }
 }
 
 void HotKeyManager::dispatch(const QString &identifier)

@@ -27,6 +27,18 @@ public:
     // Why the last registration of this key failed; empty when it acts.
     QString problemOf(const HotKey &key) const { return m_problems.value(key.identifier); }
 
+    // While one lives, no key acts and the system keys are released to the X server, so a
+    // combination pressed while a key is being recorded reaches the recording field. The keys
+    // registered when the last one goes are grabbed again.
+    class Suspension
+    {
+    public:
+        Suspension();
+        ~Suspension();
+        Suspension(const Suspension &) = delete;
+        Suspension &operator=(const Suspension &) = delete;
+    };
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -35,6 +47,8 @@ private:
     QString grab(const HotKey &key, QList<X11KeyGrabber::Grab> *grabs);
     bool onSystemKeyPress(quint8 keycode, quint16 state);
     void dispatch(const QString &identifier);
+    void suspend();
+    void resume();
 
     struct Registration
     {
@@ -44,4 +58,5 @@ private:
     };
     QHash<QString, Registration> m_registrations;
     QHash<QString, QString> m_problems;
+    int m_suspensions = 0;
 };

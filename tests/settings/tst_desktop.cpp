@@ -136,10 +136,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!lumora::test::topLevel<HotKeyRecordDialog>());
         QCOMPARE(m_engine->previousSongHotKey().displayText(), QStringLiteral("Ctrl+Alt+numpad1"));
 
+        // The keys act again once the dialog is gone.
+        const bool wasPlaying = m_engine->isPlaying();
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+KP_2"), [&] { return m_engine->isPlaying() != wasPlaying; }));
+
         QVERIFY(press(QStringLiteral("修改播放/暂停")));
         QTRY_VERIFY(lumora::test::topLevel<HotKeyRecordDialog>());
         field = lumora::test::topLevel<HotKeyRecordDialog>()->findChild<QLineEdit *>();
         QCOMPARE(field->text(), QStringLiteral("Ctrl+Alt+numpad2"));
+        // While recording, the key in use is not grabbed: pressing it does not toggle playback.
+        const bool recordingStarted = m_engine->isPlaying();
+        xdotool(QStringLiteral("ctrl+alt+KP_2"));
+        QTest::qWait(1500);
+        QCOMPARE(m_engine->isPlaying(), recordingStarted);
         QTest::keyClick(field, Qt::Key_Control, Qt::ControlModifier);
         QCOMPARE(field->text(), QStringLiteral("Ctrl+Alt+numpad2"));
         QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);

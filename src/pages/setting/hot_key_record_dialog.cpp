@@ -34,6 +34,8 @@ HotKeyRecordDialog::HotKeyRecordDialog(SettingController *controller, const HotK
     confirmButton()->setAutoDefault(false);
     cancelButton()->setAutoDefault(false);
     connect(this, &AppDialog::confirmed, this, &HotKeyRecordDialog::confirm);
+    m_hotKeysResting.emplace();
+    connect(this, &QDialog::finished, this, [this] { m_hotKeysResting.reset(); });
     m_field->setFocus();
 }
 
