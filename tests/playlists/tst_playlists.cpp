@@ -709,11 +709,9 @@ private Q_SLOTS:
         QTRY_COMPARE(SongDbOperator::getSongRelationCollectionFromDb(songA).size(), 1);
         QTRY_VERIFY(!sheet());
 
-        // Hold the file so A's answer waits, reopen the sheet for B meanwhile, then let go.
-        QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
-        blocker.setDatabaseName(DbUtil::getDbFilePath());
-        QVERIFY(blocker.open());
-        QVERIFY(QSqlQuery(blocker).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        // Hold the worker connections back so A's answer waits, reopen the sheet for B meanwhile,
+        // then let go.
+        auto hold = std::make_unique<DbUtil::WorkerHold>();
         QList<QList<qint64>> seen;
         connect(collections()->membership(), &CollectionMembership::relationChanged, this, [&seen] {
             if (!collections()->membership()->isRelationLoading())
@@ -730,16 +728,41 @@ private Q_SLOTS:
         rightClickRow(library->listView(), 1);
         QVERIFY(chooseInMenu(QStringLiteral("添加到歌单")));
         QTRY_VERIFY(sheet());
-        QVERIFY(QSqlQuery(blocker).exec(QStringLiteral("COMMIT")));
-        blocker.close();
+        hold.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!collections()->membership()->isRelationLoading(), 15000);
         QTest::qWait(300);
         QCOMPARE(seen, QList<QList<qint64>>{QList<qint64>{}});
         QVERIFY(tickedNames(sheet()).isEmpty());
         closeSheetWithEscape();
         disconnect(collections()->membership(), &CollectionMembership::relationChanged, this, nullptr);
-        blocker = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
+    }
+
+    // Memberships that cannot be read leave the sheet with the error and "重试", which reads them
+    // again; nothing is written when such a sheet closes.
+    void membershipLoadErrorOffersARetry()
+    {
+        createPlaylist(QStringLiteral("甲"));
+        const QString songId = playFirstSong();
+        QVERIFY(!songId.isEmpty());
+        execOnLibrary({QStringLiteral("ALTER TABLE songCollection RENAME TO hiddenMemberships")});
+        SongRelationCollection *opened = openPlayBarSheet();
+        QVERIFY(opened);
+        const auto errorShown = [opened] {
+            for (QLabel *label : opened->findChildren<QLabel *>()) {
+                if (label->isVisible() && label->text().startsWith(QStringLiteral("歌单读取失败")))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(errorShown());
+        QCOMPARE(opened->tickList()->listView()->model()->rowCount(), 0);
+
+        execOnLibrary({QStringLiteral("ALTER TABLE hiddenMemberships RENAME TO songCollection")});
+        QVERIFY(lumora::test::press(QStringLiteral("重试")));
+        QTRY_VERIFY(!errorShown() && opened->tickList()->listView()->model()->rowCount() == 1);
+        tick(opened, QStringLiteral("甲"));
+        closeSheetWithEscape();
+        QTRY_COMPARE(SongDbOperator::getSongRelationCollectionFromDb(songId).size(), 1);
     }
 
     // A playlist row's cover: the cached picture, decoded after the first paint rather than in

@@ -268,6 +268,10 @@ private Q_SLOTS:
         // B's own playlists are kept beside the pulled file.
         const QString backup = DbUtil::getDbFileFolder() + QStringLiteral("/root.db.bak");
         QCOMPARE(contentsOfFile(backup), contentsOfB);
+        // The live file journals ahead (WAL); its copies, the pushed one among them, are plain
+        // single files (header bytes 18 and 19: 2 for WAL, 1 for a rollback journal).
+        QCOMPARE(bytesOf(DbUtil::getDbFilePath()).mid(18, 2), QByteArray("\x02\x02"));
+        QCOMPARE(bytesOf(backup).mid(18, 2), QByteArray("\x01\x01"));
     }
 
     // A second push makes its file first and only then moves every other file of the folder
@@ -338,8 +342,8 @@ private Q_SLOTS:
         const QByteArray large = largeLibraryFile(m_computerB.filePath(QStringLiteral("large.db")), 150);
         QVERIFY(!m_session.uploadFile(userDataFolder(), SyncController::UserDataFileName, bzip2Of(large)).isEmpty());
         const QStringList before = contents();
+        DbUtil::close(); // writes what the log holds into the file
         const QByteArray file = bytesOf(DbUtil::getDbFilePath());
-        DbUtil::close();
         storage().flush();
 
         QProcess child;
