@@ -9,6 +9,9 @@
 #include "service/play_service.h"
 #include "utils/common_util.h"
 #include "utils/dio/dio_hooks.h"
+#include "utils/play/next_song_handover.h"
+#include "utils/play/sleep_timer.h"
+#include "utils/play/sound_state.h"
 #include "utils/toast_util.h"
 
 #include <QJsonArray>
@@ -60,6 +63,9 @@ void PlayUtil::onInit()
     initCurrentSongFromStorage();
     initLyricUI();
     subscribeToPlayer();
+    m_nextSong = new NextSongHandover(this, m_player);
+    m_sound = new SoundState(this, m_player);
+    m_sound->restore();
     DioHooks::setResetPlayer([self = QPointer(this)] {
         if (self)
             self->resetPlayer();
@@ -145,6 +151,8 @@ void PlayUtil::onBuffering(bool buffering)
 
 void PlayUtil::onCompleted()
 {
+    if (m_sound->sleepTimer()->endListeningAtSongEnd())
+        return;
     if (playMode() == 2) {
         seek(0);
         return;
