@@ -46,6 +46,8 @@ const QString IndexKey = QStringLiteral("index");
 PlayUtil::PlayUtil(PlayService *player, QObject *parent)
     : Controller(parent)
     , m_player(player)
+    , m_nextSong(new NextSongHandover(this, player))
+    , m_sound(new SoundState(this, player))
 {
 }
 
@@ -63,8 +65,6 @@ void PlayUtil::onInit()
     initCurrentSongFromStorage();
     initLyricUI();
     subscribeToPlayer();
-    m_nextSong = new NextSongHandover(this, m_player);
-    m_sound = new SoundState(this, m_player);
     m_sound->restore();
     DioHooks::setResetPlayer([self = QPointer(this)] {
         if (self)

@@ -227,8 +227,8 @@ private:
     QCoro::Task<bool> showCachedExternalLyric(Song song, QString file);
 
     QPointer<PlayService> m_player;
-    NextSongHandover *m_nextSong = nullptr;
-    SoundState *m_sound = nullptr;
+    NextSongHandover *m_nextSong;
+    SoundState *m_sound;
     QHash<const QObject *, int> m_positionPaces;
     QString m_cacheDirectoryPath;
     DownloadCache *m_songCache = nullptr;
