@@ -10,9 +10,11 @@
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QPromise>
 #include <QSqlError>
+#include <QUrl>
 #include <QUuid>
 #include <QWaitCondition>
 
@@ -100,6 +102,20 @@ void useWriteAheadLog(QSqlDatabase &db)
         s_log.warning(QStringLiteral("音乐库未启用预写日志：") + mode);
 }
 
+void openAsItStands(QSqlDatabase &db, const QString &path)
+{
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString() + QStringLiteral("?immutable=1"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+    if (!db.open())
+        throw DbError(QStringLiteral("无法打开音乐库 %1：%2").arg(path, db.lastError().text()));
+    try {
+        DbUtil::prepare(db);
+    } catch (const DbError &) {
+        db.close();
+        throw;
+    }
+}
+
 QString storedDriveId()
 {
     const std::optional<QString> driveId = Settings::driveId.value();
@@ -168,7 +184,11 @@ void DbUtil::openLive(const QString &path)
         prepare(db);
     } catch (const DbError &) {
         db.close();
-        throw;
+        // A write-ahead-logged file needs its log files beside it; in a folder this user cannot
+        // write, it is read as it stands on disk, read-only.
+        if (QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+            throw;
+        openAsItStands(db, path);
     }
 }
 
