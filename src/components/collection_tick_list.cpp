@@ -1,9 +1,9 @@
 #include "components/collection_tick_list.h"
 
 #include "components/collection_operate_components.h"
+#include "components/row_list_view.h"
 
 #include <QLabel>
-#include <QListView>
 #include <QKeyEvent>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -18,7 +18,7 @@ CollectionTickList::CollectionTickList(CollectionOperateComponents *collections,
     , m_collections(collections)
     , m_rules(std::move(rules))
     , m_model(new QStandardItemModel(this))
-    , m_list(new QListView(this))
+    , m_list(new RowListView(this))
     , m_empty(new QLabel(QStringLiteral("暂无歌单，快去创建吧"), this))
 {
     const QString text = dark ? QStringLiteral("white") : QStringLiteral("#333");
@@ -38,6 +38,7 @@ CollectionTickList::CollectionTickList(CollectionOperateComponents *collections,
     column->addStretch();
 
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { toggleRow(index.row()); });
+    connect(m_list, &RowListView::rowActivated, this, &CollectionTickList::toggleRow);
     m_list->installEventFilter(this);
     connect(collections, &CollectionOperateComponents::collectionListChanged, this, &CollectionTickList::refresh);
     connect(collections, &CollectionOperateComponents::collectionDetailsChanged, this, &CollectionTickList::refresh);
@@ -78,8 +79,7 @@ void CollectionTickList::toggleRow(int row)
 bool CollectionTickList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
             toggleRow(m_list->currentIndex().row());
             return true;
         }
