@@ -215,25 +215,15 @@ private Q_SLOTS:
         QCOMPARE(homePage->nestedNavigator()->routeNames(), QList<QString>{QStringLiteral("/index")});
     }
 
-    void closingHides_data()
+    // With a tray the window only hides (without one closing quits: the whole program's test).
+    void closingHidesToTheTray()
     {
-        QTest::addColumn<bool>("tray");
-        QTest::newRow("with a tray") << true;
-        QTest::newRow("without a tray") << false;
-    }
-
-    void closingHides()
-    {
-        QFETCH(bool, tray);
-        HomeTray::overrideAvailability(tray);
+        HomeTray::overrideAvailability(true);
         WindowFixture w(QStringLiteral("/home"));
         for (int close = 0; close < 2; ++close) {
             w.window()->close();
             QCoreApplication::processEvents();
-            if (tray)
-                QVERIFY(!w.window()->isVisible());
-            else
-                QVERIFY(w.window()->isMinimized());
+            QVERIFY(!w.window()->isVisible());
         }
         HomeTray::overrideAvailability(std::nullopt);
         // After signing out, closing ends the program again: nothing intercepts it.
