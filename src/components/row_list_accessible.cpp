@@ -62,7 +62,8 @@ public:
         const Qt::ItemFlags flags = m_index.flags();
         state.disabled = !(flags & Qt::ItemIsEnabled);
         state.focusable = true;
-        state.focused = m_view->hasFocus() && m_view->currentIndex() == m_index;
+        // As for Qt's own item views: the current row is the focused one, where the keys go.
+        state.focused = m_view->currentIndex() == m_index;
         state.selectable = flags.testFlag(Qt::ItemIsSelectable);
         state.selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(m_index);
         const QVariant check = m_index.data(Qt::CheckStateRole);
@@ -171,5 +172,5 @@ QAccessibleInterface *RowListAccessible::childAt(int x, int y) const
 QAccessibleInterface *RowListAccessible::focusChild() const
 {
     const QModelIndex current = view()->currentIndex();
-    return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+    return current.isValid() ? child(current.row()) : nullptr;
 }
