@@ -12,6 +12,7 @@
 #include "pages/home/account_popup.h"
 #include "pages/home/home_controller.h"
 #include "pages/home/home_page.h"
+#include "components/row_list_view.h"
 #include "pages/home/home_sidebar.h"
 #include "pages/home/home_title_bar.h"
 #include "pages/home/home_tray.h"
@@ -146,7 +147,8 @@ private Q_SLOTS:
         AccountPopup *popup = openAccountPopup(page(w));
         QVERIFY(popup);
         QCOMPARE(QApplication::focusWidget(), popup->exitAccountButton());
-        for (QWidget *next : {static_cast<QWidget *>(popup->driveButton()), static_cast<QWidget *>(popup->exitAccountButton())}) {
+        for (QWidget *next : {static_cast<QWidget *>(popup->driveButton()), static_cast<QWidget *>(popup->quitButton()),
+                              static_cast<QWidget *>(popup->exitAccountButton())}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }

@@ -4,8 +4,8 @@
 
 #include <xcb/xcb.h>
 
-// What a desktop gives the program under a bare X server, for tests and the lean bench: a system
-// tray (this process owns the tray selection, so the program's close button hides it to the tray)
+// What a desktop gives the program under a bare X server, for the lean bench: a system tray
+// (this process owns the tray selection, so the program's close button hides it to the tray)
 // and the window manager's close request.
 class DesktopStandIn
 {
