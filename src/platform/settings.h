@@ -52,6 +52,9 @@ inline const SettingValue<qint64> currentOfPlayListIndex{"currentOfPlayListIndex
 inline const SettingValue<qint64> playMode{"playMode", 1};
 inline const SettingValue<double> volume{"volume", 100.0};
 inline const SettingValue<qint64> playProgress{"playProgress", 0};
+// Sound (utils/play/sound_state.h): playback speed, and the sleep timer's last length in minutes.
+inline const SettingValue<double> playbackSpeed{"playbackSpeed", 1.0};
+inline const SettingValue<qint64> sleepTimerMinutes{"sleepTimerMinutes", 30};
 inline const SettingValue<qint64> lyricAlign{"lyricAlign", 1};
 inline const SettingValue<double> lyricSize{"lyricSize", 15.0};
 inline const SettingValue<qint64> lyricFontWeight{"lyricFontWeight", 1};

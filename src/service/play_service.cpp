@@ -28,6 +28,8 @@ constexpr int MaxSeekAttempts = 5;
 constexpr qint64 EarlyEndMarginMs = 2000;
 // A read's reply carries the open serial it was asked under, above the read's purpose.
 constexpr int ReadPurposeBits = 3;
+// Appends of the next item carry their serial under this mark, apart from the opens' serials.
+constexpr quint64 AppendReply = quint64(1) << 62;
 
 qint64 toMs(double seconds)
 {
@@ -143,7 +145,9 @@ void PlayService::configure(const MpvApi &api, mpv_handle *mpv)
     set("stream-lavf-o", ProtocolWhitelist);
     set("demuxer-lavf-o", ProtocolWhitelist);
     // The item stays loaded at its end without pausing, so a seek after completion plays on.
+    // With a next item handed over, the player moves on to it instead, opened ahead of the end.
     set("keep-open", "yes");
+    set("prefetch-playlist", "yes");
     set("keep-open-pause", "no");
     set("idle", "yes");
     // No user configuration, scripts or key bindings: the program drives the player alone.
@@ -185,13 +189,18 @@ void PlayService::handleEvent(const mpv_event &event)
         handleProperty(*static_cast<const mpv_event_property *>(event.data));
         break;
     case MPV_EVENT_COMMAND_REPLY:
-        handleOpenReply(event);
+        if (event.reply_userdata & AppendReply)
+            handleAppendReply(event);
+        else
+            handleOpenReply(event);
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
         handleReadReply(event);
         break;
     case MPV_EVENT_START_FILE:
         m_startedEntryId = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
+        if (m_nextEntryId >= 0 && m_startedEntryId == m_nextEntryId)
+            advanceTo(m_nextEntryId);
         break;
     case MPV_EVENT_FILE_LOADED:
         if (!isCurrentEntry(m_startedEntryId))
@@ -288,6 +297,60 @@ void PlayService::handleOpenReply(const mpv_event &event)
     }
 }
 
+void PlayService::handleAppendReply(const mpv_event &event)
+{
+    if ((event.reply_userdata & ~AppendReply) != m_nextSerial)
+        return; // withdrawn or replaced since
+    if (event.error < 0) {
+        s_log.warning(QStringLiteral("mpv append: %1").arg(QString::fromUtf8(m_api->errorString(event.error))));
+        return;
+    }
+    const mpv_node &result = static_cast<const mpv_event_command *>(event.data)->result;
+    if (result.format != MPV_FORMAT_NODE_MAP)
+        return;
+    const mpv_node_list *map = result.u.list;
+    for (int i = 0; i < map->num; ++i) {
+        if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+            m_nextEntryId = map->values[i].u.int64;
+    }
+}
+
+void PlayService::advanceTo(qint64 entryId)
+{
+    m_entryId = entryId;
+    m_advancedTarget = m_nextTarget;
+    m_nextTarget.clear();
+    m_nextEntryId = -1;
+    ++m_openSerial; // reads asked for the item before are of no use
+    beginItem();
+    m_loading = false;
+    updateBuffering();
+    Q_EMIT advanced(m_advancedTarget);
+}
+
+bool PlayService::adoptAdvanced(const QString &urlOrFile)
+{
+    if (m_advancedTarget.isEmpty() || m_advancedTarget != urlOrFile)
+        return false;
+    m_advancedTarget.clear();
+    return true;
+}
+
+void PlayService::queueNext(const QString &urlOrFile)
+{
+    if (urlOrFile == m_nextTarget || !ready())
+        return;
+    // Everything but the current item goes: the item played before and a next one handed earlier.
+    command({"playlist-clear"});
+    m_nextTarget = urlOrFile;
+    m_nextEntryId = -1;
+    ++m_nextSerial;
+    if (urlOrFile.isEmpty())
+        return;
+    const QByteArray target = urlOrFile.toUtf8();
+    command({"loadfile", target.constData(), "append"}, AppendReply | m_nextSerial);
+}
+
 void PlayService::handleReadReply(const mpv_event &event)
 {
     const auto purpose = Read(event.reply_userdata & ((1 << ReadPurposeBits) - 1));
@@ -346,6 +409,9 @@ void PlayService::reachEnd()
 {
     m_eofReached = true;
     updatePositionPoll();
+    // The player moves on to the item handed over, and says so then.
+    if (m_nextEntryId >= 0)
+        return;
     if (m_durationReported && m_positionMs < m_durationMs - EarlyEndMarginMs) {
         s_log.fine(QStringLiteral("media ended at %1 ms of %2 ms").arg(m_positionMs).arg(m_durationMs));
         Q_EMIT endedEarly(m_positionMs);
@@ -362,6 +428,17 @@ void PlayService::open(const QString &urlOrFile, bool play)
         return;
     }
     m_entryId = -1;
+    beginItem();
+    forgetNext();
+    setFlag("pause", !play);
+    const QByteArray target = urlOrFile.toUtf8();
+    command({"loadfile", target.constData(), "replace"}, ++m_openSerial);
+    setPlaying(play);
+    updateBuffering();
+}
+
+void PlayService::beginItem()
+{
     m_loading = true;
     m_pausedForCache = false;
     m_eofReached = false;
@@ -373,11 +450,15 @@ void PlayService::open(const QString &urlOrFile, bool play)
     updatePositionPoll();
     setPosition(0);
     setBuffered(0);
-    setFlag("pause", !play);
-    const QByteArray target = urlOrFile.toUtf8();
-    command({"loadfile", target.constData(), "replace"}, ++m_openSerial);
-    setPlaying(play);
-    updateBuffering();
+}
+
+void PlayService::forgetNext()
+{
+    // Opening or stopping empties the engine's playlist.
+    m_nextTarget.clear();
+    m_nextEntryId = -1;
+    ++m_nextSerial;
+    m_advancedTarget.clear();
 }
 
 void PlayService::play()
@@ -399,6 +480,7 @@ void PlayService::stop()
 {
     command({"stop"});
     m_entryId = -1;
+    forgetNext();
     m_loading = false;
     m_pausedForCache = false;
     m_durationReported = false;
@@ -475,6 +557,25 @@ void PlayService::setVolume(double volume)
     m_volume = std::clamp(volume, 0.0, 100.0);
     if (ready())
         m_api->setPropertyAsync(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
+}
+
+void PlayService::setSpeed(double speed)
+{
+    if (!ready())
+        return;
+    // Without pitch correction the engine plays faster by resampling, which raises the pitch:
+    // away from 1× the filter chain's tempo filter takes the speed instead.
+    setFlag("audio-pitch-correction", speed != 1.0);
+    m_api->setPropertyAsync(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
+}
+
+void PlayService::setAudioFilters(const QString &chain)
+{
+    if (!ready())
+        return;
+    const QByteArray text = chain.toUtf8();
+    const char *value = text.constData();
+    m_api->setPropertyAsync(m_mpv, 0, "af", MPV_FORMAT_STRING, &value);
 }
 
 void PlayService::command(std::initializer_list<const char *> args, quint64 replyId)

@@ -39,6 +39,8 @@ struct mpv_event_property;
 // - loadFailed(reason): the opened item cannot be played (missing file, unknown format,
 //   unreachable or refused address, or no player because libmpv could not start); buffering and
 //   playing are false by then.
+// - advanced(urlOrFile): the player moved on by itself to the item handed over by queueNext(),
+//   in place of completed(); what the old item still had in the audio output plays out first.
 class PlayService : public QObject
 {
     Q_OBJECT
@@ -61,9 +63,22 @@ public:
     void pause();
     // Unloads the current item.
     void stop();
+    // The item to play when the current one ends, handed over now so that the two join without
+    // a gap or a lost sample (the engine opens it ahead of the end). Replaces an earlier one; ""
+    // withdraws it, and the current item then completes.
+    void queueNext(const QString &urlOrFile);
+    // After advanced(): true once for the item the player moved on to, which a load then takes
+    // as opened instead of opening it again.
+    bool adoptAdvanced(const QString &urlOrFile);
     void seek(qint64 positionMs);
     // 0 to 100; 100 is the unchanged level.
     void setVolume(double volume);
+    // Playback speed, 1 the recorded one. Away from 1× the pitch is kept by the tempo filter of
+    // the chain (setAudioFilters()); at 1× the engine runs without pitch correction.
+    void setSpeed(double speed);
+    // The engine's audio filter chain, in its own notation; "" leaves the chain as it is by
+    // default. Applied while playing.
+    void setAudioFilters(const QString &chain);
     // How often the position is read while playing: PositionPaceMs, or `ms` when finer (a view
     // shows it moving faster); 0 goes back to PositionPaceMs.
     static constexpr int PositionPaceMs = 250;
@@ -85,6 +100,7 @@ Q_SIGNALS:
     void completed();
     void endedEarly(qint64 positionMs);
     void loadFailed(const QString &reason);
+    void advanced(const QString &urlOrFile);
 
 private:
     static void onWakeup(void *context);
@@ -96,6 +112,11 @@ private:
     bool isCurrentEntry(qint64 entryId) const;
     void failLoad(const QString &reason);
     void reachEnd();
+    void handleAppendReply(const mpv_event &event);
+    // Starts the state of a new item, opened by open() or moved on to by the player.
+    void beginItem();
+    void advanceTo(qint64 entryId);
+    void forgetNext();
 
     static mpv_handle *createHandle(const MpvApi *api);
     static void configure(const MpvApi &api, mpv_handle *mpv);
@@ -130,6 +151,13 @@ private:
     quint64 m_openSerial = 0;
     qint64 m_entryId = -1;
     qint64 m_startedEntryId = -1;
+    // The item handed over by queueNext(): its target, its append's serial until the reply tells
+    // its entry id, and that id. Only one waits at a time; an older one is removed first.
+    QString m_nextTarget;
+    quint64 m_nextSerial = 0;
+    qint64 m_nextEntryId = -1;
+    // The item the player moved on to, until a load adopts it.
+    QString m_advancedTarget;
     bool m_loading = false;
     bool m_pausedForCache = false;
     bool m_durationReported = false;

@@ -9,6 +9,9 @@
 #include "service/play_service.h"
 #include "utils/common_util.h"
 #include "utils/dio/dio_hooks.h"
+#include "utils/play/next_song_handover.h"
+#include "utils/play/sleep_timer.h"
+#include "utils/play/sound_state.h"
 #include "utils/toast_util.h"
 
 #include <QJsonArray>
@@ -43,6 +46,8 @@ const QString IndexKey = QStringLiteral("index");
 PlayUtil::PlayUtil(PlayService *player, QObject *parent)
     : Controller(parent)
     , m_player(player)
+    , m_nextSong(new NextSongHandover(this, player))
+    , m_sound(new SoundState(this, player))
 {
 }
 
@@ -60,6 +65,7 @@ void PlayUtil::onInit()
     initCurrentSongFromStorage();
     initLyricUI();
     subscribeToPlayer();
+    m_sound->restore();
     DioHooks::setResetPlayer([self = QPointer(this)] {
         if (self)
             self->resetPlayer();
@@ -145,6 +151,8 @@ void PlayUtil::onBuffering(bool buffering)
 
 void PlayUtil::onCompleted()
 {
+    if (m_sound->sleepTimer()->endListeningAtSongEnd())
+        return;
     if (playMode() == 2) {
         seek(0);
         return;

@@ -16,7 +16,9 @@
 #include <QVariantMap>
 
 class DownloadCache;
+class NextSongHandover;
 class PlayService;
+class SoundState;
 
 // The one long-lived playback controller: the play queue and play modes, loading a song with its
 // caches, and every observable value the play bar and the detail page render. It drives the media
@@ -145,6 +147,12 @@ public:
     QCoro::Task<> getSongImgUrlAndSave(QString songId);
     QCoro::Task<QVariantMap> getSongFileDetail(QString songId);
     QCoro::Task<> judgeIsFavoriteOfCurrentSong();
+    // What the player opens for a song: its cached file, else its stored address while fresh,
+    // else a new download address (stored); "" when there is none.
+    QCoro::Task<QString> engineAddressOf(Song song);
+    NextSongHandover *nextSongHandover() const { return m_nextSong; }
+    // Speed and the sleep timer.
+    SoundState *sound() const { return m_sound; }
 
     // The song of a queue entry; an entry missing a field (a damaged stored queue) gives a song
     // with its id alone, after a warning.
@@ -226,6 +234,8 @@ private:
     QCoro::Task<bool> showCachedExternalLyric(Song song, QString file);
 
     QPointer<PlayService> m_player;
+    NextSongHandover *m_nextSong;
+    SoundState *m_sound;
     QHash<const QObject *, int> m_positionPaces;
     QString m_cacheDirectoryPath;
     DownloadCache *m_songCache = nullptr;

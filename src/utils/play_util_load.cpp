@@ -231,8 +231,35 @@ void PlayUtil::openMedia(const QString &urlOrFile)
     m_restoreProgressPending = m_heldLoad == m_loadSerial;
     m_openedLoad = m_loadSerial;
     m_openedStream = urlOrFile.contains(QStringLiteral("://"));
-    if (m_player)
+    if (!m_player)
+        return;
+    // The song the player moved on to by itself is open already, and playing.
+    if (m_player->adoptAdvanced(urlOrFile))
+        isBuffering.set(m_player->isBuffering());
+    else
         m_player->open(urlOrFile);
+}
+
+QCoro::Task<QString> PlayUtil::engineAddressOf(Song song)
+{
+    const QPointer<PlayUtil> self(this);
+    if (const std::optional<QString> cached = m_songCache->getFileFromCache(song.songId))
+        co_return *cached;
+    auto reading = SongInfoFile::read(song.songId);
+    const std::optional<QJsonObject> stored = co_await std::move(reading);
+    const QJsonObject info = stored.value_or(QJsonObject());
+    const QJsonValue gotAt = info.value(QStringLiteral("songUrlGetTime"));
+    if (info.contains(QStringLiteral("songUrl")) && gotAt.isDouble()
+        && nowInSeconds() - gotAt.toDouble() <= AddressLifetimeSeconds)
+        co_return text(info, "songUrl");
+    auto request = requestDownloadAddress(song.songId);
+    const std::optional<QString> address = co_await std::move(request);
+    const QString url = address.value_or(QString());
+    if (!self || url.isEmpty())
+        co_return QString();
+    auto saving = SongInfoFile::update(song.songId, addressInfo(url, nowInSeconds()));
+    co_await std::move(saving);
+    co_return url;
 }
 
 void PlayUtil::applyNeverSeenLyricState()

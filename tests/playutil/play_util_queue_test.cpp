@@ -102,8 +102,9 @@ private Q_SLOTS:
         m_playUtil->startNewQueue(m_entries, 1);
         m_playUtil->nextSong();
         QCOMPARE(m_playUtil->currentSongId(), QStringLiteral("s2"));
-        QSignalSpy completed(m_player, &PlayService::completed);
-        QTRY_VERIFY_WITH_TIMEOUT(completed.size() >= 1, 5000);
+        // The player moves on by itself to the same song, handed over before the end.
+        QSignalSpy advanced(m_player, &PlayService::advanced);
+        QTRY_VERIFY_WITH_TIMEOUT(advanced.size() >= 1, 5000);
         QCOMPARE(m_playUtil->currentSongId(), QStringLiteral("s2"));
         QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > 0 && m_player->position() < 900, 3000);
     }

@@ -97,14 +97,14 @@ bool writeFlacTags(const QByteArray &name, const FixtureTags &tags)
 
 } // namespace
 
-bool makeTone(const QString &path, double seconds, int frequencyHz)
+namespace {
+bool runFfmpeg(const QString &path, const QString &source)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                   QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequencyHz).arg(seconds),
+                  QStringLiteral("-i"), source,
                   QStringLiteral("-map_metadata"), QStringLiteral("-1"), QStringLiteral("-bitexact"), path});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
         qWarning().noquote() << "ffmpeg failed for" << path << ffmpeg.errorString()
@@ -112,6 +112,18 @@ bool makeTone(const QString &path, double seconds, int frequencyHz)
         return false;
     }
     return QFileInfo::exists(path);
+}
+} // namespace
+
+bool makeTone(const QString &path, double seconds, int frequencyHz)
+{
+    return runFfmpeg(path, QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequencyHz).arg(seconds));
+}
+
+bool makeLevelTone(const QString &path, double seconds, double level, int rate)
+{
+    const QString channel = QStringLiteral("%1+0.05*sin(2*PI*440*t)").arg(level);
+    return runFfmpeg(path, QStringLiteral("aevalsrc=%1|%1:d=%2:s=%3").arg(channel).arg(seconds).arg(rate));
 }
 
 bool writeTags(const QString &path, const FixtureTags &tags)

@@ -22,6 +22,11 @@ struct FixtureTags
 // Returns false, after printing ffmpeg's complaint, when ffmpeg fails.
 bool makeTone(const QString &path, double seconds = 3.0, int frequencyHz = 440);
 
+// Makes `seconds` of a signal that stays near `level` (−1 to 1, a small ripple on a steady
+// level, never near zero) at `rate` Hz, so each sample of it is told apart from silence and from
+// another song's level in a recording. The encoder follows the extension.
+bool makeLevelTone(const QString &path, double seconds, double level, int rate = 48000);
+
 // Writes the tags into an MP3 (ID3v2.4 only) or FLAC (Vorbis comment and picture block) file.
 bool writeTags(const QString &path, const FixtureTags &tags);
 

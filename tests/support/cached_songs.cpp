@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 QJsonObject lumora::fixtures::cacheSong(const QString &audioDir, const QString &songId, double seconds)
@@ -14,10 +15,16 @@ QJsonObject lumora::fixtures::cacheSong(const QString &audioDir, const QString &
     const QString file = QDir(audioDir).filePath(songId + QStringLiteral(".mp3"));
     if (!QFile::exists(file))
         makeTone(file, seconds);
+    return cacheAudioFile(file, songId);
+}
+
+QJsonObject lumora::fixtures::cacheAudioFile(const QString &file, const QString &songId)
+{
+    const QString extension = QFileInfo(file).suffix();
     DownloadCache cache(QStringLiteral("libCachedSongData"));
     QCoro::waitFor(cache.downloadFile(QUrl::fromLocalFile(file), songId));
     QCoro::waitFor(SongInfoFile::update(songId, QJsonObject{{"songTitle", songId.toUpper()}, {"songArtist", "A"},
                                                            {"lyric", ""}, {"songImg", ""}}));
-    return QJsonObject{{"songId", songId}, {"songName", songId + ".mp3"}, {"fileSize", 1000},
-                       {"fileExtension", "mp3"}, {"createTime", "2024-01-01T00:00:00.000Z"}};
+    return QJsonObject{{"songId", songId}, {"songName", songId + "." + extension}, {"fileSize", 1000},
+                       {"fileExtension", extension}, {"createTime", "2024-01-01T00:00:00.000Z"}};
 }

@@ -8,4 +8,6 @@
 // information file. Returns the song's queue entry.
 namespace lumora::fixtures {
 QJsonObject cacheSong(const QString &audioDir, const QString &songId, double seconds);
+// The same for an audio file made by the caller; the entry's extension follows the file's.
+QJsonObject cacheAudioFile(const QString &file, const QString &songId);
 }

@@ -5,6 +5,7 @@
 #include "components/play/play_bar_cover.h"
 #include "components/play/play_list_sheet.h"
 #include "components/play/play_progress_bar.h"
+#include "components/play/sound_menus.h"
 #include "components/play/volume_popover.h"
 #include "framework/navigation.h"
 #include "framework/registry.h"
@@ -13,6 +14,7 @@
 #include "framework/ui/side_sheet_host.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/home/home_controller.h"
+#include "utils/play/sound_state.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
@@ -134,6 +136,17 @@ QWidget *PlayBar::sideColumn()
     row->addStretch();
     m_volume = controlButton(Icons::volumeUp, QStringLiteral("音量"), 22);
     auto *queue = controlButton(Icons::queueMusic, QStringLiteral("播放列表"), 22);
+    SoundState *sound = m_playUtil->sound();
+    // The speed stands here while it is not the recorded one.
+    auto *speed = new QLabel(column);
+    speed->setStyleSheet(QStringLiteral("color: #5f6368; font-size: 12px;"));
+    framework::observe(sound->speed, speed, [speed](double value) {
+        speed->setText(SoundState::speedText(value));
+        speed->setAccessibleName(QStringLiteral("播放速度 ") + SoundState::speedText(value));
+        speed->setVisible(value != 1.0);
+    });
+    row->addWidget(speed);
+    row->addWidget(new SleepTimerButton(sound->sleepTimer(), QColor(0x5f, 0x63, 0x68), 22, column));
     row->addWidget(m_volume);
     row->addWidget(queue);
     connect(m_volume, &QToolButton::clicked, this,

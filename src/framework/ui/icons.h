@@ -42,6 +42,7 @@ inline const QString repeatOne = QStringLiteral("\ue041");
 inline const QString playlistAdd = QStringLiteral("\ue03b");
 inline const QString volumeUp = QStringLiteral("\ue050");
 inline const QString queueMusic = QStringLiteral("\ue03d");
+inline const QString timer = QStringLiteral("\ue425");
 inline const QString home = QStringLiteral("\ue88a");
 inline const QString libraryMusic = QStringLiteral("\ue030");
 inline const QString add = QStringLiteral("\ue145");

@@ -15,6 +15,7 @@
 #include "utils/dio_util.h"
 #include "utils/mpris/mpris_service.h"
 #include "pages/auth/public_request.h"
+#include "utils/play/sound_state.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
@@ -117,6 +118,8 @@ void HomeController::interceptClose(bool on)
 void HomeController::installTray()
 {
     m_tray = new HomeTray(this);
+    if (PlayUtil *engine = framework::registry().find<PlayUtil>(); engine && engine->sound())
+        m_tray->addSleepTimer(engine->sound()->sleepTimer());
     connect(m_tray, &HomeTray::showWindowRequested, this, &WindowOperations::bringToFront);
     connect(m_tray, &HomeTray::quitRequested, this, &HomeController::quit);
 }

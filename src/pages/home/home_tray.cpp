@@ -1,5 +1,7 @@
 #include "pages/home/home_tray.h"
 
+#include "utils/play/sleep_timer.h"
+
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -27,6 +29,20 @@ HomeTray::HomeTray(QObject *parent)
 HomeTray::~HomeTray()
 {
     delete m_menu;
+}
+
+void HomeTray::addSleepTimer(SleepTimer *timer)
+{
+    QMenu *sleep = new QMenu(QStringLiteral("定时关闭"), m_menu);
+    m_menu->insertMenu(m_menu->actions().value(0), sleep);
+    connect(sleep, &QMenu::aboutToShow, sleep, [sleep, timer] {
+        sleep->clear();
+        for (const SleepTimer::Choice &choice : timer->choices()) {
+            QAction *action = sleep->addAction(choice.text, sleep, choice.run);
+            action->setCheckable(choice.current);
+            action->setChecked(choice.current);
+        }
+    });
 }
 
 bool HomeTray::isAvailable()

@@ -6,9 +6,10 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class SleepTimer;
 
-// The tray icon of the home window with its one menu item "退出Lumora音乐". A left click asks
-// for the window, the right button opens the menu.
+// The tray icon of the home window with its menu: the sleep timer ("定时关闭") and
+// "退出Lumora音乐". A left click asks for the window, the right button opens the menu.
 class HomeTray : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     static void overrideAvailability(std::optional<bool> available);
 
     QMenu *menu() const { return m_menu; }
+    // Adds the sleep timer's entries, as they stand each time the menu opens.
+    void addSleepTimer(SleepTimer *timer);
 
 Q_SIGNALS:
     void showWindowRequested();

@@ -7,6 +7,7 @@
 #include "components/loading_bars.h"
 #include "components/play/play_progress_bar.h"
 #include "components/play/transport_controls.h"
+#include "components/play/sound_menus.h"
 #include "components/play/volume_popover.h"
 #include "components/window_buttons.h"
 #include "framework/navigation.h"
@@ -260,6 +261,9 @@ QWidget *PlayDetailPage::sidePart()
     m_lyricSheet->setStyleSheet(QStringLiteral("font-size: 18px;"));
     auto *volume = iconButton(Icons::volumeUp, QStringLiteral("音量"), 23);
     m_playList = iconButton(Icons::queueMusic, QStringLiteral("播放列表"), 23);
+    auto *speed = new SpeedButton(m_playUtil->sound(), part);
+    speed->button()->setStyleSheet(QStringLiteral("font-size: 15px;"));
+    row->addWidget(speed);
     row->addWidget(m_lyricSheet);
     row->addWidget(volume);
     row->addWidget(m_playList);

@@ -1,6 +1,7 @@
 #include "utils/mpris/mpris_player.h"
 
 #include "platform/download_cache.h"
+#include "utils/play/sound_state.h"
 #include "utils/play_util.h"
 
 #include <QDBusConnection>
@@ -21,6 +22,8 @@ MprisPlayer::MprisPlayer(QObject *service, PlayUtil *engine)
     connect(&engine->isPlaying, &ObservableBase::changed, this,
             [this] { announce("PlaybackStatus", playbackStatus()); });
     connect(&engine->volume, &ObservableBase::changed, this, [this] { announce("Volume", volume()); });
+    if (engine->sound())
+        connect(&engine->sound()->speed, &ObservableBase::changed, this, [this] { announce("Rate", rate()); });
     for (const ObservableBase *field : std::initializer_list<const ObservableBase *>{
              &engine->currentSongId, &engine->songTitle, &engine->songArtist, &engine->duration, &engine->songImg})
         connect(field, &ObservableBase::changed, this, [this] { announce("Metadata", metadata()); });
@@ -65,6 +68,33 @@ QString MprisPlayer::coverFileUrl() const
         return {};
     const std::optional<QString> file = covers->getFileFromCache(m_engine->currentSongId());
     return file ? QUrl::fromLocalFile(*file).toString() : QString();
+}
+
+double MprisPlayer::rate() const
+{
+    return m_engine && m_engine->sound() ? m_engine->sound()->speed() : 1.0;
+}
+
+void MprisPlayer::setRate(double rate)
+{
+    // A rate of 0 means pause to MPRIS; outside the range the nearest speed plays.
+    if (!m_engine || !m_engine->sound())
+        return;
+    if (rate <= 0.0) {
+        Pause();
+        return;
+    }
+    m_engine->sound()->setSpeed(rate);
+}
+
+double MprisPlayer::minimumRate() const
+{
+    return SoundState::MinSpeed;
+}
+
+double MprisPlayer::maximumRate() const
+{
+    return SoundState::MaxSpeed;
 }
 
 double MprisPlayer::volume() const

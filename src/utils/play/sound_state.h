@@ -1,0 +1,42 @@
+#pragma once
+
+#include "framework/observable.h"
+
+#include <QObject>
+#include <QPointer>
+
+class PlayService;
+class PlayUtil;
+class SleepTimer;
+
+// How the music sounds, apart from the queue: the playback speed (pitch kept) and the sleep
+// timer. Owned by PlayUtil; pages reach it through PlayUtil::sound(). Each setting is applied to
+// the player at once and kept in the settings store under its own key.
+class SoundState : public QObject
+{
+    Q_OBJECT
+public:
+    SoundState(PlayUtil *playUtil, PlayService *player);
+
+    static constexpr double MinSpeed = 0.5;
+    static constexpr double MaxSpeed = 2.0;
+    // The speeds offered by the pages.
+    static const QList<double> &speedChoices();
+    // "1.5×": how a speed is written.
+    static QString speedText(double speed);
+
+    framework::Observable<double> speed{1.0};
+
+    // Reads the stored settings and applies them.
+    void restore();
+    // Clamped to MinSpeed–MaxSpeed; stored.
+    void setSpeed(double value);
+
+    SleepTimer *sleepTimer() const { return m_sleepTimer; }
+
+private:
+    void applyFilters();
+
+    QPointer<PlayService> m_player;
+    SleepTimer *m_sleepTimer;
+};
