@@ -11,6 +11,7 @@
 #include "utils/common_util.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <clocale>
@@ -29,8 +30,17 @@ int main(int argc, char **argv)
     PlayService *player = framework::registry().put(new PlayService, QString(), true);
 
     SingleInstanceGuard guard;
-    if (guard.handOverOrListen(QApplication::arguments()))
+    switch (guard.handOverOrListen(QApplication::arguments())) {
+    case SingleInstanceGuard::Outcome::HandedOver:
         return 0;
+    case SingleInstanceGuard::Outcome::HandOverFailed:
+        QMessageBox::warning(nullptr, QString::fromUtf8(applicationTitle()),
+                             QStringLiteral("Lumora音乐已在运行，但没有回应。请从托盘或任务栏打开它，"
+                                            "或结束它后再启动。"));
+        return 1;
+    case SingleInstanceGuard::Outcome::Listening:
+        break;
+    }
     QObject::connect(&guard, &SingleInstanceGuard::argumentsReceived, &app, [] { WindowOperations::bringToFront(); });
 
     // Keys of an earlier registration are dropped before the engine registers its own.

@@ -46,6 +46,13 @@ void MainWindow::showWhenReady()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    event->ignore();
-    WindowOperations::close();
+    if (WindowOperations::closeIsIntercepted()) {
+        event->ignore();
+        WindowOperations::close();
+        return;
+    }
+    // The program ends: the window closes as well, so a quit that first closes every window
+    // goes through.
+    event->accept();
+    WindowOperations::quit();
 }

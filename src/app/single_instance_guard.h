@@ -3,33 +3,46 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 class QLocalServer;
 
-// Keeps the program to one instance over the local socket (a named pipe on Windows)
-// "LumoraListen". A second process hands its arguments to the running one and ends; the running
-// one is told through argumentsReceived and brings its window to the front.
+// Keeps the program to one instance per user over a local socket (a named pipe on Windows)
+// named "LumoraListen", in the user's runtime folder: another user's copy on the same computer
+// runs on its own. A second process hands its arguments to the running one and ends; the running
+// one answers that it got them and is told through argumentsReceived.
 class SingleInstanceGuard : public QObject
 {
     Q_OBJECT
 public:
     static inline const QString Name = QStringLiteral("LumoraListen");
 
-    explicit SingleInstanceGuard(QString name = Name, QObject *parent = nullptr);
+    enum class Outcome {
+        Listening,      // this process is the running instance
+        HandedOver,     // the running instance took the arguments: end at once
+        HandOverFailed, // an instance holds the socket but did not answer
+    };
 
-    // True when another instance took the arguments: this process should end at once. Otherwise
-    // this process becomes the running instance and listens (a WARNING when it cannot). A lock
-    // file beside the socket makes the check and the listening one step, so two starts at the
-    // same moment cannot both become the running instance nor remove each other's socket.
-    bool handOverOrListen(const QStringList &arguments);
+    // XDG_RUNTIME_DIR/LumoraListen, or LumoraListen-<user id> in the temp folder without one.
+    static QString defaultAddress();
+
+    explicit SingleInstanceGuard(QString address = defaultAddress(), QObject *parent = nullptr);
+
+    // Hands the arguments over when another instance runs; otherwise this process becomes the
+    // running instance and listens (a WARNING when it cannot). A lock file beside the socket makes
+    // the check and the listening one step, so two starts at the same moment cannot both become
+    // the running instance nor remove each other's socket.
+    Outcome handOverOrListen(const QStringList &arguments);
 
 Q_SIGNALS:
     void argumentsReceived(const QStringList &arguments);
 
 private:
-    bool handOverToRunningInstance(const QStringList &arguments);
+    // Nullopt when no instance answers the connection at all.
+    std::optional<Outcome> handOverToRunningInstance(const QStringList &arguments);
     bool listen();
     void readConnection();
 
-    QString m_name;
+    QString m_address;
     QLocalServer *m_server = nullptr;
 };

@@ -39,7 +39,7 @@ void WindowOperations::close()
     if (s_closeInterceptor)
         s_closeInterceptor();
     else
-        QApplication::quit();
+        quit();
 }
 
 void WindowOperations::hide()
@@ -61,6 +61,12 @@ void WindowOperations::bringToFront()
     s_window->raise();
     s_window->activateWindow();
     activateX11Window(s_window->windowHandle());
+}
+
+void WindowOperations::quit()
+{
+    s_closeInterceptor = nullptr;
+    QApplication::quit();
 }
 
 void WindowOperations::setCloseInterceptor(std::function<void()> interceptor)

@@ -19,6 +19,9 @@ void hide();
 // Brings the window to the front, restored and active (a second start of the program).
 void bringToFront();
 
+// Ends the program whatever the close interception does.
+void quit();
+
 void setCloseInterceptor(std::function<void()> interceptor);
 bool closeIsIntercepted();
 } // namespace WindowOperations

@@ -1,6 +1,7 @@
 #include "components/collection_tick_list.h"
 
 #include "components/collection_operate_components.h"
+#include "components/row_list_view.h"
 
 #include <QLabel>
 #include <QKeyEvent>
@@ -19,7 +20,7 @@ CollectionTickList::CollectionTickList(CollectionOperateComponents *collections,
     , m_collections(collections)
     , m_rules(std::move(rules))
     , m_model(new QStandardItemModel(this))
-    , m_list(new QListView(this))
+    , m_list(new RowListView(this))
     , m_empty(new QLabel(this))
     , m_retry(new QPushButton(QStringLiteral("重试"), this))
 {
@@ -44,6 +45,7 @@ CollectionTickList::CollectionTickList(CollectionOperateComponents *collections,
     column->addStretch();
 
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { toggleRow(index.row()); });
+    connect(m_list, &RowListView::rowActivated, this, &CollectionTickList::toggleRow);
     m_list->installEventFilter(this);
     connect(collections, &CollectionOperateComponents::collectionListChanged, this, &CollectionTickList::refresh);
     connect(collections, &CollectionOperateComponents::collectionDetailsChanged, this, &CollectionTickList::refresh);
@@ -85,8 +87,7 @@ void CollectionTickList::toggleRow(int row)
 bool CollectionTickList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
             toggleRow(m_list->currentIndex().row());
             return true;
         }

@@ -6,13 +6,13 @@
 
 class CollectionOperateComponents;
 class QLabel;
-class QListView;
 class QPushButton;
 class QStandardItemModel;
+class RowListView;
 
 // The playlists of a membership or favourites sheet, one row each with a check box and the name
 // ("暂无歌单，快去创建吧" when there are none, the load error and "重试" when the ticks could not be
-// read). A click, Space or Enter on a row toggles it.
+// read). A click, Space, Enter or a reader's press or toggle action on a row toggles it.
 class CollectionTickList : public QWidget
 {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
 
     CollectionTickList(CollectionOperateComponents *collections, Rules rules, bool dark, QWidget *parent = nullptr);
 
-    QListView *listView() const { return m_list; }
+    RowListView *listView() const { return m_list; }
     // Rebuilds the rows from the playlists and the rules.
     void refresh();
 
@@ -43,7 +43,7 @@ private:
     CollectionOperateComponents *m_collections;
     Rules m_rules;
     QStandardItemModel *m_model;
-    QListView *m_list;
+    RowListView *m_list;
     QLabel *m_empty;
     QPushButton *m_retry;
 };

@@ -176,6 +176,7 @@ QCoro::Task<> DownloadCache::fetchInto(QUrl url, QString tempPath)
 
 QCoro::Task<> DownloadCache::emptyCache()
 {
+    QPointer<DownloadCache> self(this);
     const qsizetype entries = m_index.size();
     m_index = {};
     saveIndex();
@@ -190,6 +191,11 @@ QCoro::Task<> DownloadCache::emptyCache()
         }
     });
     co_await removal;
+    if (!self)
+        co_return;
+    // Done once the emptied index is on disk too: a size taken then is what the folder holds.
+    QCoro::Task<> indexWritten = m_indexWriter.settled();
+    co_await indexWritten;
     s_log.fine(QStringLiteral("%1: emptied, %2 entries").arg(m_cacheKey).arg(entries));
 }
 

@@ -67,7 +67,7 @@ public:
     QCoro::Task<QString> downloadFile(QUrl url, QString key);
 
     // Forgets every entry and deletes the cache's files (on the thread pool); downloads still in
-    // progress are not disturbed.
+    // progress are not disturbed. Completes once the files are gone and the empty index is saved.
     QCoro::Task<> emptyCache();
 
     // Milliseconds since the epoch; replaceable so tests can age entries.

@@ -3,6 +3,8 @@
 #include "platform/logger.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
+#include <QPointer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -45,6 +47,18 @@ void IndexFileWriter::flush()
         return;
     const QJsonObject contents = *std::exchange(m_pending, std::nullopt);
     finishWrite(write(m_path, contents));
+}
+
+QCoro::Task<> IndexFileWriter::settled()
+{
+    QPointer self(this);
+    while (self && (m_pending || m_writing.isRunning())) {
+        if (!m_writing.isRunning()) {
+            m_pause.stop();
+            startWrite();
+        }
+        co_await qCoro(this, &IndexFileWriter::written);
+    }
 }
 
 QString IndexFileWriter::write(const QString &path, const QJsonObject &contents)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QJsonObject>
 #include <QObject>
@@ -26,6 +27,9 @@ public:
     void schedule(const QJsonObject &contents);
     // Writes what is pending now, after any write in progress, and returns once it is on disk.
     void flush();
+    // The same without holding the thread: starts what is pending at once and completes once
+    // the last contents are on disk.
+    QCoro::Task<> settled();
 
     // Writes `contents` to `path` through a QSaveFile; the error text, empty on success.
     static QString write(const QString &path, const QJsonObject &contents);

@@ -58,7 +58,8 @@ inline const SettingValue<qint64> sleepTimerMinutes{"sleepTimerMinutes", 30};
 inline const SettingValue<qint64> lyricAlign{"lyricAlign", 1};
 inline const SettingValue<double> lyricSize{"lyricSize", 15.0};
 inline const SettingValue<qint64> lyricFontWeight{"lyricFontWeight", 1};
-inline const SettingValue<qint64> lyricDefaultFrom{"lyricDefaultFrom", 1};
+// 1 embedded, 2 the LRC beside the song, 3 automatic (embedded when the file has one, else the LRC).
+inline const SettingValue<qint64> lyricDefaultFrom{"lyricDefaultFrom", 3};
 inline const SettingValue<qint64> sortTypeOfAllMusic{"sortTypeOfAllMusic", 1};
 inline const SettingValue<qint64> sortTypeOfSongList{"sortTypeOfSongList", 1};
 // Control + Alt + the key, scope system, without an identifier: each start gives it a fresh one.

@@ -28,6 +28,9 @@ class PlayUtil : public framework::Controller
     Q_OBJECT
 public:
     using Entry = QJsonObject; // a play-list entry: songId, songName, fileSize, fileExtension, createTime, index
+    // The global lyric source beside 1 (embedded) and 2 (the LRC beside the song): the embedded
+    // lyric when the song file has one, else the LRC.
+    static constexpr qint64 AutoLyricSource = 3;
 
     explicit PlayUtil(PlayService *player, QObject *parent = nullptr);
     ~PlayUtil() override;
@@ -58,7 +61,7 @@ public:
     Value<qint64> bufferedPosition{0};
     Value<double> volume{100.0};
     // The lyric state a load sets.
-    Value<qint64> lyricDefaultFrom{1};
+    Value<qint64> lyricDefaultFrom{AutoLyricSource};
     Value<qint64> lyricCustomFrom{0};
     Value<qint64> lyricFrom{1};
     Value<bool> internalLyricLoading{false};
@@ -216,6 +219,10 @@ private:
     // Lyrics (play_util_lyric.cpp).
     QCoro::Task<> readLyric(Song *song, QString file);
     void applyStoredLyric(const QJsonObject &info);
+    // The source (1 or 2) a choice of the global source stands for with the loaded song.
+    qint64 sourceOf(qint64 choice) const;
+    // A song that follows the automatic source turns to its LRC once it has no embedded lyric.
+    void turnAutomaticSourceToExternal();
     bool rebuildLyricModel(const QString &main, const QString &translation);
     QCoro::Task<> loadExternalLyric(Song song, quint64 load);
     QCoro::Task<> searchExternalLyric(Song song, QString parentFileId);

@@ -254,7 +254,8 @@ QCoro::Task<QString> PlayUtil::engineAddressOf(Song song)
 void PlayUtil::applyNeverSeenLyricState()
 {
     lyricCustomFrom.set(0);
-    if (lyricDefaultFrom() == 1) {
+    // The automatic source starts with the embedded lyric: the tags tell whether there is one.
+    if (lyricDefaultFrom() == 1 || lyricDefaultFrom() == AutoLyricSource) {
         lyricFrom.set(1);
         internalLyricLoading.set(true);
     } else {
@@ -282,7 +283,13 @@ void PlayUtil::applyInfo(const QJsonObject &info, bool *mustReadTags)
     // A stored choice of 0 (written when the user went back to the global source) follows it too.
     const qint64 ownSource = info.value(QStringLiteral("lyricFrom")).toInteger(0);
     lyricCustomFrom.set(ownSource);
-    lyricFrom.set(ownSource == 0 ? lyricDefaultFrom() : ownSource);
+    qint64 source = ownSource == 0 ? lyricDefaultFrom() : ownSource;
+    if (source == AutoLyricSource) {
+        // Known tags decide at once; tags still to be read decide when they are (readLyric).
+        const QJsonValue stored = info.value(QStringLiteral("lyric"));
+        source = stored.isString() && stored.toString().isEmpty() ? 2 : 1;
+    }
+    lyricFrom.set(source);
     if (lyricFrom() != 1) {
         const QJsonValue found = info.value(QStringLiteral("havaExternalLyric"));
         m_expectExternalLyric = !found.isBool() || found.toBool();

@@ -149,6 +149,24 @@ QCoro::Task<> PlayUtil::readLyric(Song *song, QString file)
         internalLyricTranslate.set(QString());
     }
     internalLyricLoading.set(false);
+    if (!lyric)
+        turnAutomaticSourceToExternal();
+}
+
+qint64 PlayUtil::sourceOf(qint64 choice) const
+{
+    if (choice == AutoLyricSource)
+        return internalLyricLoading() || !internalLyric().isEmpty() ? 1 : 2;
+    return choice == 1 ? 1 : 2;
+}
+
+void PlayUtil::turnAutomaticSourceToExternal()
+{
+    if (lyricCustomFrom() != 0 || lyricDefaultFrom() != AutoLyricSource || lyricFrom() == 2)
+        return;
+    lyricFrom.set(2);
+    if (!externalLyricLoading())
+        changeLyricToExternal();
 }
 
 QCoro::Task<> PlayUtil::writeLyricFromToCacheFile(QString songId, qint64 from)
@@ -368,7 +386,7 @@ QCoro::Task<> PlayUtil::changeLyricDefaultFrom(qint64 from)
     lyricDefaultFrom.set(from);
     if (lyricCustomFrom() != 0)
         co_return;
-    if (from == 1) {
+    if (sourceOf(from) == 1) {
         lyricFrom.set(1);
         if (!internalLyricLoading())
             changeLyricToInternal();
@@ -397,7 +415,7 @@ void PlayUtil::changeLyricCustomFrom(qint64 from)
             return;
         }
     } else {
-        internal = lyricDefaultFrom() == 1;
+        internal = sourceOf(lyricDefaultFrom()) == 1;
         if (lyricCustomFrom() != (internal ? 2 : 1)) {
             lyricCustomFrom.set(0);
             return;

@@ -16,6 +16,7 @@
 #include "pages/auth/login/code_cells_input.h"
 #include "pages/auth/login/login_page.h"
 #include "pages/home/home_page.h"
+#include "pages/home/home_tray.h"
 #include "platform/settings.h"
 #include "platform/settings_store.h"
 #include "utils/play_util.h"
@@ -127,12 +128,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(playUtil()->isPlaying() && playUtil()->position() > 500, 20000);
     }
 
+    // On a desktop with a tray, closing hides the window and the music plays on.
     void closingAtHomeKeepsTheProgramReachable()
     {
+        HomeTray::overrideAvailability(true);
         m_window->close();
-        QTRY_VERIFY(m_window->isMinimized() || !m_window->isVisible());
+        QTRY_VERIFY(!m_window->isVisible());
         QVERIFY(m_window);
         QVERIFY(playUtil()->isPlaying());
+        HomeTray::overrideAvailability(std::nullopt);
     }
 
     void theProgramStartedAgainOpensHomeSignedIn()
@@ -140,11 +144,11 @@ private Q_SLOTS:
         storage().flush();
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
-        // The instance socket lives in TMPDIR: a folder of its own keeps this start from handing
-        // over to a player another test runs at the same time.
+        // The instance socket lives in the runtime folder: one of its own keeps this start from
+        // handing over to a player another test runs at the same time.
         QTemporaryDir socketDir;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), socketDir.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), socketDir.path());
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(LUMORA_BINARY), {});
         QVERIFY(program.waitForStarted());

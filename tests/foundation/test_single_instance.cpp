@@ -1,6 +1,12 @@
 #include "test_main.h"
 
+#include "app/single_instance_guard.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QtConcurrent>
 #include <QWidget>
 
 #include <csignal>
@@ -37,15 +43,18 @@ bool hasVisibleWindow(const QProcess &process)
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
-    // The instance socket and its lock live in TMPDIR: a private one per test keeps the tests
-    // apart from each other and from a player the developer may be running.
+    // The instance socket and its lock live in the user's runtime folder: a private one per test
+    // keeps the tests apart from each other and from a player the developer may be running.
     std::unique_ptr<QTemporaryDir> m_socketDir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 
-    QProcess *start(const QStringList &arguments = {})
+    QProcess *start(const QStringList &arguments = {}) { return startAs(m_socketDir->path(), arguments); }
+
+    // A start by the user whose runtime folder is `runtimeDir`.
+    QProcess *startAs(const QString &runtimeDir, const QStringList &arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), m_socketDir->path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
         auto *process = m_processes.emplace_back(std::make_unique<QProcess>()).get();
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
@@ -116,7 +125,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(hasVisibleWindow(*killed), StartTimeoutMs);
         ::kill(pid_t(killed->processId()), SIGKILL);
         QVERIFY(killed->waitForFinished(StartTimeoutMs));
-        QVERIFY(!QDir(m_socketDir->path()).entryList(QDir::System).isEmpty());
+        QVERIFY(QFileInfo::exists(m_socketDir->filePath(SingleInstanceGuard::Name)));
 
         QProcess *next = start();
         QTRY_VERIFY_WITH_TIMEOUT(hasVisibleWindow(*next), StartTimeoutMs);
@@ -124,6 +133,52 @@ private Q_SLOTS:
         QVERIFY(later->waitForFinished(StartTimeoutMs));
         QCOMPARE(later->exitCode(), 0);
         QCOMPARE(next->state(), QProcess::Running);
+    }
+
+    // Two users share the temp folder but each has a runtime folder and a home of their own.
+    void eachUserRunsTheirOwnInstance()
+    {
+        QTemporaryDir otherRuntime;
+        QTemporaryDir otherHome;
+        QProcess *mine = start();
+        QTRY_VERIFY_WITH_TIMEOUT(hasVisibleWindow(*mine), StartTimeoutMs);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *variable : {"HOME", "LUMORA_DOCUMENTS_DIR", "LUMORA_CACHE_DIR", "XDG_CONFIG_HOME"}) {
+            const QString folder = otherHome.filePath(QString::fromLatin1(variable));
+            QDir().mkpath(folder);
+            environment.insert(QString::fromLatin1(variable), folder);
+        }
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+        auto *theirs = m_processes.emplace_back(std::make_unique<QProcess>()).get();
+        theirs->setProcessEnvironment(environment);
+        theirs->start(QStringLiteral(LUMORA_BINARY), {});
+        QTRY_VERIFY_WITH_TIMEOUT(hasVisibleWindow(*theirs), StartTimeoutMs);
+        QCOMPARE(mine->state(), QProcess::Running);
+    }
+
+    // An instance that holds the socket but never answers: the start says so instead of
+    // ending as if it had handed over.
+    void aSilentRunningInstanceIsReported()
+    {
+        const QString address = m_socketDir->filePath(SingleInstanceGuard::Name);
+        QLocalServer silent;
+        QVERIFY(silent.listen(address));
+        QList<QLocalSocket *> held;
+        connect(&silent, &QLocalServer::newConnection, this, [&] { held.append(silent.nextPendingConnection()); });
+        SingleInstanceGuard guard(address);
+        QCOMPARE(guard.handOverOrListen({}), SingleInstanceGuard::Outcome::HandOverFailed);
+
+        SingleInstanceGuard running(m_socketDir->filePath(QStringLiteral("other")));
+        QCOMPARE(running.handOverOrListen({}), SingleInstanceGuard::Outcome::Listening);
+        SingleInstanceGuard second(m_socketDir->filePath(QStringLiteral("other")));
+        QSignalSpy received(&running, &SingleInstanceGuard::argumentsReceived);
+        // The running instance answers from this thread's event loop; the second start waits in
+        // a worker as a separate process would.
+        QFuture<SingleInstanceGuard::Outcome> handOver
+            = QtConcurrent::run([&second] { return second.handOverOrListen({QStringLiteral("--again")}); });
+        QTRY_VERIFY_WITH_TIMEOUT(handOver.isFinished(), 20000);
+        QCOMPARE(handOver.result(), SingleInstanceGuard::Outcome::HandedOver);
+        QCOMPARE(received.size(), 1);
     }
 };
 

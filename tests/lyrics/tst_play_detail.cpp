@@ -191,13 +191,14 @@ private Q_SLOTS:
         QVERIFY(!makeTaggedTone(music + "/内置.mp3", FixtureTags{"内置", {"歌手"}, {}, InternalLyric, true}, 40).isEmpty());
         QVERIFY(!makeTaggedTone(music + "/无损.flac", FixtureTags{"无损", {"歌手"}, {}, "[00:00.00]无损一\n[00:01.00]无损二", false}, 8).isEmpty());
         QVERIFY(!makeTaggedTone(music + "/旧.mp3", FixtureTags{"旧", {}, {}, {}, false}, 8).isEmpty());
-        for (const char *name : {"外置", "编码", "没有", "甲", "乙", "It's"})
+        for (const char *name : {"外置", "编码", "没有", "甲", "乙", "It's", "自动"})
             QVERIFY(!makeTaggedTone(music + "/" + QString::fromUtf8(name) + ".mp3", FixtureTags{}, 8).isEmpty());
         QVERIFY(writeFile(music + "/外置.lrc", "[ti:外置]\n[00:00.00]外一\n[00:01.00]外二\n"));
         QVERIFY(writeFile(music + "/编码.lrc", inGbk(QStringLiteral("[00:00.00]你好，世界\n[00:01.00]再见"))));
         QVERIFY(writeFile(music + "/甲.lrc", "[00:00.00]甲的歌词"));
         QVERIFY(writeFile(music + "/乙.lrc", "[00:00.00]乙的歌词"));
         QVERIFY(writeFile(music + "/It's.lrc", "[00:00.00]引号"));
+        QVERIFY(writeFile(music + "/自动.lrc", "[00:00.00]自动的歌词"));
         QVERIFY(!m_session.signIn().isEmpty());
         QVERIFY(m_session.linkDrive());
         ToastUtil::setPresenter(&m_toasts);
@@ -286,6 +287,34 @@ private Q_SLOTS:
         QCOMPARE(infoOf(song.songId).value("lyric").toString(), split.main);
     }
 
+    // A new user's global source is automatic: the embedded lyric where the file has one (the songs
+    // above), else the LRC beside the song; a choice made in the sheet is kept.
+    void automaticSourcePicksTheLrcWithoutAnEmbeddedLyric()
+    {
+        QVERIFY(!Settings::lyricDefaultFrom.isSet());
+        QCOMPARE(m_playUtil->lyricDefaultFrom(), PlayUtil::AutoLyricSource);
+        play(QStringLiteral("自动.mp3"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownLines(), QStringList{"自动的歌词"}, 20000);
+        QCOMPARE(m_playUtil->lyricFrom(), 2);
+        QTRY_VERIFY(page()->lyricArea()->showsLyric());
+        // Played again, the stored tags decide at once, each song for itself.
+        play(QStringLiteral("内置.mp3"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownLines().value(0), QStringLiteral("第一行"), 20000);
+        QCOMPARE(m_playUtil->lyricFrom(), 1);
+        play(QStringLiteral("自动.mp3"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownLines(), QStringList{"自动的歌词"}, 20000);
+        QCOMPARE(m_playUtil->lyricFrom(), 2);
+
+        LyricSettingsSheet *sheet = openSheet();
+        QVERIFY(buttonNamed<QCheckBox>(sheet, QStringLiteral("自动"))->isChecked());
+        click(buttonNamed<QCheckBox>(sheet, QStringLiteral("歌曲文件内置歌词")));
+        QCOMPARE(Settings::lyricDefaultFrom.get(), 1);
+        QTRY_COMPARE(shownPlaceholder(), QStringLiteral("暂无内置歌词"));
+        closeSheet();
+        m_playUtil->initLyricUI();
+        QCOMPARE(m_playUtil->lyricDefaultFrom(), 1);
+    }
+
     void externalSourceFromTheSheetFindsAndCachesTheLrc()
     {
         const Song song = play(QStringLiteral("外置.mp3"));
@@ -341,26 +370,26 @@ private Q_SLOTS:
         // The global source is external and the drive holds no LRC for this song.
         QTRY_COMPARE_WITH_TIMEOUT(shownPlaceholder(), QStringLiteral("暂无外置歌词，点我刷新"), 20000);
         LyricSettingsSheet *sheet = openSheet();
-        // Boxes: the global source (internal, external), then the song's own (default, internal,
-        // external).
+        // Boxes: the global source (automatic, internal, external), then the song's own (default,
+        // internal, external).
         const QList<QCheckBox *> boxes = sheet->findChildren<QCheckBox *>();
-        QCOMPARE(boxes.at(3)->text(), QStringLiteral("歌曲文件内置歌词"));
+        QCOMPARE(boxes.at(4)->text(), QStringLiteral("歌曲文件内置歌词"));
         // This song's own choice: internal. The view changes without reopening the page.
-        click(boxes.at(3));
+        click(boxes.at(4));
         QCOMPARE(m_playUtil->lyricCustomFrom(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(shownLines().value(0), QStringLiteral("第一行"), 20000);
         QTRY_COMPARE(infoOf(song.songId).value("lyricFrom").toInt(), 1);
         // Changing the global source leaves a song with its own choice alone.
-        click(boxes.at(0)); // global: internal
+        click(boxes.at(1)); // global: internal
         QCOMPARE(m_playUtil->lyricDefaultFrom(), 1);
         QCOMPARE(m_playUtil->lyricCustomFrom(), 1);
         QCOMPARE(m_playUtil->lyricFrom(), 1);
-        click(boxes.at(1)); // global: external again
+        click(boxes.at(2)); // global: external again
         QCOMPARE(m_playUtil->lyricDefaultFrom(), 2);
         QCOMPARE(m_playUtil->lyricCustomFrom(), 1);
         QCOMPARE(m_playUtil->lyricFrom(), 1);
         // Back to the global source: stored, so the next load follows it too.
-        click(boxes.at(2));
+        click(boxes.at(3));
         QCOMPARE(m_playUtil->lyricCustomFrom(), 0);
         QCOMPARE(m_playUtil->lyricFrom(), 2);
         QTRY_COMPARE(infoOf(song.songId).value("lyricFrom").toInt(), 0);

@@ -12,6 +12,7 @@
 #include "pages/home/account_popup.h"
 #include "pages/home/home_controller.h"
 #include "pages/home/home_page.h"
+#include "components/row_list_view.h"
 #include "pages/home/home_sidebar.h"
 #include "pages/home/home_title_bar.h"
 #include "pages/home/home_tray.h"
@@ -146,7 +147,8 @@ private Q_SLOTS:
         AccountPopup *popup = openAccountPopup(page(w));
         QVERIFY(popup);
         QCOMPARE(QApplication::focusWidget(), popup->exitAccountButton());
-        for (QWidget *next : {static_cast<QWidget *>(popup->driveButton()), static_cast<QWidget *>(popup->exitAccountButton())}) {
+        for (QWidget *next : {static_cast<QWidget *>(popup->driveButton()), static_cast<QWidget *>(popup->quitButton()),
+                              static_cast<QWidget *>(popup->exitAccountButton())}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
@@ -215,25 +217,15 @@ private Q_SLOTS:
         QCOMPARE(homePage->nestedNavigator()->routeNames(), QList<QString>{QStringLiteral("/index")});
     }
 
-    void closingHides_data()
+    // With a tray the window only hides (without one closing quits: the whole program's test).
+    void closingHidesToTheTray()
     {
-        QTest::addColumn<bool>("tray");
-        QTest::newRow("with a tray") << true;
-        QTest::newRow("without a tray") << false;
-    }
-
-    void closingHides()
-    {
-        QFETCH(bool, tray);
-        HomeTray::overrideAvailability(tray);
+        HomeTray::overrideAvailability(true);
         WindowFixture w(QStringLiteral("/home"));
         for (int close = 0; close < 2; ++close) {
             w.window()->close();
             QCoreApplication::processEvents();
-            if (tray)
-                QVERIFY(!w.window()->isVisible());
-            else
-                QVERIFY(w.window()->isMinimized());
+            QVERIFY(!w.window()->isVisible());
         }
         HomeTray::overrideAvailability(std::nullopt);
         // After signing out, closing ends the program again: nothing intercepts it.

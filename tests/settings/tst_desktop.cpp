@@ -45,6 +45,7 @@ class DesktopTest : public QObject
     PlayService *m_player = nullptr;
     PlayUtil *m_engine = nullptr;
     RecordingToasts m_toasts;
+    int m_quits = 0; // Quit calls over the media controls
 
     static QString run(const QString &program, const QStringList &arguments)
     {
@@ -202,7 +203,12 @@ private Q_SLOTS:
 
     void mediaControlsOverTheSessionBus()
     {
-        QVERIFY(MprisService::start(m_engine, {}));
+        QVERIFY(MprisService::start(m_engine, {}, [this] { ++m_quits; }));
+        const QString canQuit = mpris({QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                       QStringLiteral("string:org.mpris.MediaPlayer2"), QStringLiteral("string:CanQuit")});
+        QVERIFY2(canQuit.contains(QStringLiteral("boolean true")), qPrintable(canQuit));
+        mpris({QStringLiteral("org.mpris.MediaPlayer2.Quit")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 30000);
         const bool playing = m_engine->isPlaying();
         mpris({QStringLiteral("org.mpris.MediaPlayer2.Player.PlayPause")});
         QTRY_COMPARE_WITH_TIMEOUT(m_engine->isPlaying(), !playing, 30000);

@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -33,6 +34,21 @@ class SettingPagesTest : public QObject
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(bytes, 'x'));
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static qint64 folderBytes(const QString &path)
+    {
+        qint64 total = 0;
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            total += QFileInfo(it.next()).size();
+        return total;
     }
 
 private Q_SLOTS:
@@ -71,8 +87,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!QFileInfo::exists(controller->directoryOf(CacheController::Info)));
         QTRY_COMPARE(controller->figure(CacheController::Info).size(), QStringLiteral("0 B"));
         QVERIFY(press(QStringLiteral("清理音频播放缓存")));
-        QTRY_VERIFY(!m_engine->songCacheManager()->getFileFromCache(QStringLiteral("song1")));
-        QTRY_VERIFY(!controller->figure(CacheController::Song).size().endsWith(QStringLiteral("KB")));
+        QVERIFY(controller->figure(CacheController::Song).busy());
+        QTRY_VERIFY(!controller->figure(CacheController::Song).busy());
+        QVERIFY(!m_engine->songCacheManager()->getFileFromCache(QStringLiteral("song1")));
+        // Once the cleaning ends the row shows what the folder holds: the emptied index, not the
+        // index as it was before.
+        const QString index = controller->directoryOf(CacheController::Song) + QStringLiteral("/.index.json");
+        QTRY_COMPARE(readAll(index), QByteArray("{}"));
+        QCOMPARE(controller->figure(CacheController::Song).size(),
+                 CommonUtil::readableSize(folderBytes(controller->directoryOf(CacheController::Song))));
+        QVERIFY(!controller->figure(CacheController::Song).size().endsWith(QStringLiteral("KB")));
         QCOMPARE(m_toasts.texts.count(QStringLiteral("已清理")), 2);
         framework::registry().remove<CacheController>();
     }

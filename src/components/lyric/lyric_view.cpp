@@ -4,6 +4,8 @@
 #include "framework/ui/icons.h"
 #include "utils/common_util.h"
 
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,6 +23,7 @@ constexpr int ScrollMs = 350;
 constexpr int BrowseTimeoutMs = 3000;
 constexpr qreal DragThreshold = 4;
 constexpr qreal FadeShare = 0.2; // the masks reach 20 % of the height from either edge
+constexpr qint64 MeasureSliceMs = 4;  // lines measured between two events at most this long
 
 QStaticText laidOut(const QString &text, const QFont &font, qreal width, Qt::Alignment align)
 {
@@ -53,6 +57,9 @@ LyricView::LyricView(QWidget *parent)
     m_browseTimeout.setSingleShot(true);
     m_browseTimeout.setInterval(BrowseTimeoutMs);
     connect(&m_browseTimeout, &QTimer::timeout, this, &LyricView::endBrowsing);
+    m_measureMore.setSingleShot(true);
+    m_measureMore.setInterval(0);
+    connect(&m_measureMore, &QTimer::timeout, this, &LyricView::measureMoreLines);
 
     m_selectionTime->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.8); font-size: 12px;"));
     auto *rule = new QFrame(m_selectionBar);
@@ -132,24 +139,98 @@ void LyricView::ensureLayout()
         texts.clear();
         texts.resize(count);
     }
-    m_tops.resize(count);
+    // The guess: one row of text in the larger style, and one of translation when there is one.
+    const auto rowHeight = [](const QFont &a, const QFont &b) {
+        return std::max(QFontMetricsF(a).height(), QFontMetricsF(b).height());
+    };
+    const qreal mainGuess = rowHeight(m_ui.getPlayingMainTextStyle().font, m_ui.getOtherMainTextStyle().font);
+    const qreal translationGuess
+        = m_ui.getInlineSpace() + rowHeight(m_ui.getPlayingExtTextStyle().font, m_ui.getOtherExtTextStyle().font);
     m_heights.resize(count);
-    qreal y = 0;
-    for (int i = 0; i < count; ++i) {
-        // A line takes the height of the taller of its two styles, so the playing line never
-        // overlaps its neighbours.
-        qreal height = 0;
-        for (const bool playing : {false, !m_sameFonts}) {
-            const LineTexts &texts = textsOf(i, playing);
-            qreal h = texts.main.size().height();
-            if (!m_model->lines().at(i).translation.isEmpty())
-                h += m_ui.getInlineSpace() + texts.translation.size().height();
-            height = std::max(height, h);
-        }
-        m_tops[i] = y;
-        m_heights[i] = height;
-        y += height + m_ui.getLineSpace();
+    for (int i = 0; i < count; ++i)
+        m_heights[i] = mainGuess + (m_model->lines().at(i).translation.isEmpty() ? 0 : translationGuess);
+    m_measured.fill(false, count);
+    m_unmeasured = count;
+    m_measureCursor = 0;
+    m_tops.resize(count);
+    placeLines();
+    if (count > 0)
+        m_measureMore.start();
+}
+
+void LyricView::measureLine(int line)
+{
+    if (m_measured.at(line))
+        return;
+    // A line takes the height of the taller of its two styles, so the playing line never
+    // overlaps its neighbours.
+    qreal height = 0;
+    for (const bool playing : {false, !m_sameFonts}) {
+        const LineTexts &texts = textsOf(line, playing);
+        qreal h = texts.main.size().height();
+        if (!m_model->lines().at(line).translation.isEmpty())
+            h += m_ui.getInlineSpace() + texts.translation.size().height();
+        height = std::max(height, h);
     }
+    m_heights[line] = height;
+    m_measured[line] = true;
+    --m_unmeasured;
+}
+
+void LyricView::placeLines()
+{
+    qreal y = 0;
+    for (int i = 0; i < m_tops.size(); ++i) {
+        m_tops[i] = y;
+        y += m_heights.at(i) + m_ui.getLineSpace();
+    }
+}
+
+int LyricView::firstShownLine() const
+{
+    const auto below = std::find_if(m_tops.cbegin(), m_tops.cend(), [this](qreal top) { return top > m_offset; });
+    return std::max(0, int(below - m_tops.cbegin()) - 1);
+}
+
+void LyricView::measureShownLines()
+{
+    if (m_unmeasured == 0 || m_tops.isEmpty())
+        return;
+    // Measuring a line moves only the lines after it: the first shown line stays where it is.
+    bool measured = false;
+    for (int i = firstShownLine(); i < m_tops.size() && m_tops.at(i) - m_offset <= height(); ++i) {
+        measured = measured || !m_measured.at(i);
+        measureLine(i);
+        if (i + 1 < m_tops.size())
+            m_tops[i + 1] = m_tops.at(i) + m_heights.at(i) + m_ui.getLineSpace();
+    }
+    if (measured)
+        placeLines();
+}
+
+void LyricView::measureMoreLines()
+{
+    if (m_layoutStale || m_unmeasured == 0)
+        return;
+    const int kept = firstShownLine();
+    const qreal keptTop = m_tops.at(kept);
+    QElapsedTimer slice;
+    slice.start();
+    while (m_measureCursor < m_measured.size() && slice.elapsed() < MeasureSliceMs)
+        measureLine(m_measureCursor++);
+    placeLines();
+    // The lines in view stay put while the heights above them change, a scroll under way too.
+    const qreal shift = m_tops.at(kept) - keptTop;
+    if (shift != 0) {
+        m_offset += shift;
+        if (m_scroll->state() == QAbstractAnimation::Running) {
+            m_scroll->setStartValue(m_scroll->startValue().toReal() + shift);
+            m_scroll->setEndValue(m_scroll->endValue().toReal() + shift);
+        }
+        update();
+    }
+    if (m_unmeasured > 0)
+        m_measureMore.start();
 }
 
 const LyricView::LineTexts &LyricView::textsOf(int line, bool playing)
@@ -181,6 +262,16 @@ qreal LyricView::offsetFor(int line) const
         return 0;
     line = std::clamp(line, 0, int(m_tops.size()) - 1);
     return m_tops.at(line) + m_heights.at(line) / 2 - anchorY();
+}
+
+qreal LyricView::settledOffsetFor(int line)
+{
+    ensureLayout();
+    if (line < m_measured.size() && !m_measured.at(line)) {
+        measureLine(line);
+        placeLines();
+    }
+    return offsetFor(line);
 }
 
 qreal LyricView::lineCentre(int index) const
@@ -217,7 +308,7 @@ void LyricView::follow(bool animate)
     // A snap still waiting for the first paint takes the new line at once.
     const bool animated = !m_snapPending;
     m_snapPending = false;
-    scrollTo(offsetFor(std::max(m_playing, 0)), animated);
+    scrollTo(settledOffsetFor(std::max(m_playing, 0)), animated);
 }
 
 void LyricView::browseTo(qreal offset)
@@ -303,8 +394,9 @@ void LyricView::paintEvent(QPaintEvent *)
     ensureLayout();
     if (m_snapPending && !m_browsing) {
         m_snapPending = false;
-        m_offset = offsetFor(std::max(m_playing, 0));
+        m_offset = settledOffsetFor(std::max(m_playing, 0));
     }
+    measureShownLines();
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QList<LyricLine> &lines = m_model->lines();

@@ -53,7 +53,18 @@ protected:
 private:
     // Marks the layout stale; it is made again at its next use, once the view has its size.
     void relayout();
+    // Lines are laid out lazily: a line's height is a guess until it is measured. The lines in
+    // view are measured before they are painted, the others a few at a time between events, so
+    // a long lyric never holds the UI thread in one stretch; the lines in view stay in place
+    // while the guesses above them are replaced.
     void ensureLayout();
+    void measureLine(int line);
+    // Where the view's top goes to hold `line` at the anchor, that line measured first.
+    qreal settledOffsetFor(int line);
+    void measureShownLines();
+    void measureMoreLines();
+    void placeLines();
+    int firstShownLine() const;
     qreal anchorY() const;
     qreal offsetFor(int line) const;
     void scrollTo(qreal offset, bool animate);
@@ -80,6 +91,10 @@ private:
     // Layout in content coordinates: the top and height of every line.
     QList<qreal> m_tops;
     QList<qreal> m_heights;
+    QList<bool> m_measured;
+    int m_unmeasured = 0;
+    int m_measureCursor = 0;
+    QTimer m_measureMore;
     // Text layouts are made once per line and style, not on every frame of a scroll.
     QList<LineTexts> m_texts[2];
     bool m_layoutStale = true;

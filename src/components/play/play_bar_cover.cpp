@@ -6,7 +6,7 @@
 #include "framework/ui/theme_manager.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -14,7 +14,7 @@
 #include <QVariantAnimation>
 
 PlayBarCover::PlayBarCover(QWidget *parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
     , m_fade(framework::fadeIn(this, [this](qreal opacity) {
         m_opacity = opacity;
         update();
@@ -22,6 +22,8 @@ PlayBarCover::PlayBarCover(QWidget *parent)
 {
     setFixedSize(50, 50);
     setCursor(Qt::PointingHandCursor);
+    // Focus comes from Tab only, so the focus ring marks where the keyboard is.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("播放详情"));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(8);
@@ -64,17 +66,25 @@ void PlayBarCover::paintEvent(QPaintEvent *)
         painter.setPen(Qt::white);
         painter.setFont(Icons::font(28));
         painter.drawText(rect(), Qt::AlignCenter, Icons::musicNote);
-        return;
+    } else {
+        painter.setOpacity(m_opacity);
+        const QRect source((m_picture.width() - width() * devicePixelRatioF()) / 2,
+                           (m_picture.height() - height() * devicePixelRatioF()) / 2,
+                           width() * devicePixelRatioF(), height() * devicePixelRatioF());
+        painter.drawPixmap(rect(), m_picture, source);
     }
-    painter.setOpacity(m_opacity);
-    const QRect source((m_picture.width() - width() * devicePixelRatioF()) / 2,
-                       (m_picture.height() - height() * devicePixelRatioF()) / 2,
-                       width() * devicePixelRatioF(), height() * devicePixelRatioF());
-    painter.drawPixmap(rect(), m_picture, source);
+    if (hasFocus()) {
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(theme.primary, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(clip);
+    }
 }
 
-void PlayBarCover::mouseReleaseEvent(QMouseEvent *event)
+void PlayBarCover::keyPressEvent(QKeyEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        click();
+    else
+        QAbstractButton::keyPressEvent(event);
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QWidget>
+#include <QAbstractButton>
 
 class QVariantAnimation;
 
 // The play bar's 50 × 50 cover: the picture at a path, decoded off the UI thread, faded in over
 // 500 ms and cropped to fill, or a music-note placeholder on the theme's light colour when it
-// cannot be shown.
-class PlayBarCover : public QWidget
+// cannot be shown. It is a button ("播放详情") that opens the detail page: a click, Space, Enter
+// or a reader's press action.
+class PlayBarCover : public QAbstractButton
 {
     Q_OBJECT
 public:
@@ -18,12 +19,9 @@ public:
     void setPath(const QString &path);
     bool showsPicture() const { return !m_picture.isNull(); }
 
-Q_SIGNALS:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QCoro::Task<> showPicture(QString path, quint64 serial);

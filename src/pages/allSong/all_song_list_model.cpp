@@ -39,6 +39,11 @@ QVariant AllSongListModel::data(const QModelIndex &index, int role) const
         if (!entry.isFile)
             return entry.name + QStringLiteral("，文件夹");
         return entry.name + u'，' + CommonUtil::readableSize(entry.size.value_or(0));
+    case Qt::CheckStateRole:
+        // In batch mode a reader hears whether a song is chosen.
+        if (isBatchMode() && entry.isFile)
+            return isSelected(index.row()) ? Qt::Checked : Qt::Unchecked;
+        return {};
     default:
         return {};
     }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -10,7 +9,7 @@
 #include <QWheelEvent>
 
 AllSongListView::AllSongListView(QWidget *parent)
-    : QListView(parent)
+    : RowListView(parent)
     , m_longPress(new QTimer(this))
 {
     setUniformItemSizes(true);
@@ -44,14 +43,14 @@ void AllSongListView::mousePressEvent(QMouseEvent *event)
     m_pressPos = event->position().toPoint();
     if (event->button() == Qt::LeftButton && m_pressRow >= 0)
         m_longPress->start();
-    QListView::mousePressEvent(event);
+    RowListView::mousePressEvent(event);
 }
 
 void AllSongListView::mouseMoveEvent(QMouseEvent *event)
 {
     if ((event->position().toPoint() - m_pressPos).manhattanLength() > QApplication::startDragDistance())
         m_longPress->stop();
-    QListView::mouseMoveEvent(event);
+    RowListView::mouseMoveEvent(event);
 }
 
 void AllSongListView::mouseReleaseEvent(QMouseEvent *event)
@@ -63,7 +62,7 @@ void AllSongListView::mouseReleaseEvent(QMouseEvent *event)
     m_clickedAt = event->timestamp();
     if (tapped)
         Q_EMIT rowTapped(row);
-    QListView::mouseReleaseEvent(event);
+    RowListView::mouseReleaseEvent(event);
 }
 
 void AllSongListView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -96,24 +95,14 @@ void AllSongListView::contextMenuEvent(QContextMenuEvent *event)
 void AllSongListView::hideEvent(QHideEvent *event)
 {
     m_clickedRow = -1;
-    QListView::hideEvent(event);
+    RowListView::hideEvent(event);
 }
 
 void AllSongListView::wheelEvent(QWheelEvent *event)
 {
     // At the bottom the bar does not move, so the wheel itself asks for more.
     const bool wasAtBottom = atBottom();
-    QListView::wheelEvent(event);
+    RowListView::wheelEvent(event);
     if (wasAtBottom && event->angleDelta().y() < 0)
         Q_EMIT scrolledToBottom();
-}
-
-void AllSongListView::keyPressEvent(QKeyEvent *event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
-        Q_EMIT rowDoubleTapped(currentIndex().row());
-        return;
-    }
-    QListView::keyPressEvent(event);
 }

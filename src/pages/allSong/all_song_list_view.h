@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QListView>
+#include "components/row_list_view.h"
 
 class QTimer;
 
 // The library rows with the gestures of a row: tap, double tap, long press and right click,
 // each reported with the row; and a signal whenever the user scrolls while at the very bottom.
-// From the keyboard, Enter on the current row counts as its double tap (open or play).
+// Enter on the current row and a reader's press action activate it (rowActivated).
 // A double tap counts only when its first click was on the same row of this view: the second
 // click of a double click that opened this page is no double tap of the row it lands on.
-class AllSongListView : public QListView
+class AllSongListView : public RowListView
 {
     Q_OBJECT
 public:
@@ -32,7 +32,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool atBottom() const;

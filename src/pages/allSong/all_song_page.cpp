@@ -114,6 +114,7 @@ AllSongPage::AllSongPage(const QVariantMap &arguments, QWidget *parent)
     });
     connect(m_list, &AllSongListView::rowTapped, this, &AllSongPage::onTap);
     connect(m_list, &AllSongListView::rowDoubleTapped, this, &AllSongPage::onDoubleTap);
+    connect(m_list, &AllSongListView::rowActivated, this, &AllSongPage::onActivate);
     connect(m_list, &AllSongListView::rowLongPressed, this, &AllSongPage::onLongPress);
     connect(m_list, &AllSongListView::rowContextMenu, this, &AllSongPage::onContextMenu);
     connect(m_list, &AllSongListView::scrolledToBottom, m_controller, &AllSongController::onScrolledToBottom);
@@ -189,6 +190,14 @@ void AllSongPage::toggleSelection(int row)
 void AllSongPage::onDoubleTap(int row)
 {
     if (!m_controller->isBatchMode() && m_controller->driveList().at(row).isFile)
+        m_controller->playIndex(row);
+}
+
+void AllSongPage::onActivate(int row)
+{
+    if (m_controller->isBatchMode() || !m_controller->driveList().at(row).isFile)
+        onTap(row);
+    else
         m_controller->playIndex(row);
 }
 

@@ -35,6 +35,8 @@ public:
 private:
     void onTap(int row);
     void onDoubleTap(int row);
+    // Enter or a reader's press action: a folder opens, a file plays; in batch mode the tap.
+    void onActivate(int row);
     void onLongPress(int row);
     void onContextMenu(int row, const QPoint &globalPos);
     void openFolder(int row);

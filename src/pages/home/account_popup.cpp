@@ -6,6 +6,7 @@
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/home/home_controller.h"
+#include "pages/home/home_tray.h"
 #include "platform/settings.h"
 #include "utils/common_util.h"
 #include "utils/toast_util.h"
@@ -41,6 +42,7 @@ AccountPopup::AccountPopup(HomeController *home, QWidget *parent)
     , m_home(home)
     , m_exitAccount(outlinedButton(this))
     , m_drive(outlinedButton(this))
+    , m_quit(outlinedButton(this))
 {
     setFixedWidth(Width);
     setObjectName(QStringLiteral("accountPopup"));
@@ -60,6 +62,9 @@ AccountPopup::AccountPopup(HomeController *home, QWidget *parent)
     column->addWidget(new QLabel(QStringLiteral("挂载"), this));
     column->addWidget(iconLine(Icons::cloud, QStringLiteral("阿里云盘"), this));
     column->addWidget(m_drive);
+    column->addSpacing(6);
+    m_quit->setText(HomeTray::QuitItem);
+    column->addWidget(m_quit);
     framework::observe(home->isAliYunLogin, m_drive, [this](bool signedIn) {
         m_drive->setText(signedIn ? QStringLiteral("退出阿里云盘账号") : QStringLiteral("点击登录阿里云盘"));
     });
@@ -69,6 +74,10 @@ AccountPopup::AccountPopup(HomeController *home, QWidget *parent)
         m_home->exitAccount();
     });
     connect(m_drive, &QPushButton::clicked, this, &AccountPopup::onDriveButton);
+    connect(m_quit, &QPushButton::clicked, this, [this] {
+        close();
+        m_home->quit();
+    });
 }
 
 void AccountPopup::showBelow(QWidget *anchor)

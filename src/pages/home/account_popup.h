@@ -6,7 +6,8 @@ class HomeController;
 class QPushButton;
 
 // The popup under the account button: the signed-in address (masked) with "退出Lumora账号",
-// and the drive with a button that signs out of it or starts its authorisation.
+// the drive with a button that signs out of it or starts its authorisation, and "退出Lumora音乐",
+// which ends the program (the one way out on a desktop without a tray).
 class AccountPopup : public Popover
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
 
     QPushButton *exitAccountButton() const { return m_exitAccount; }
     QPushButton *driveButton() const { return m_drive; }
+    QPushButton *quitButton() const { return m_quit; }
 
 private:
     void onDriveButton();
@@ -26,4 +28,5 @@ private:
     HomeController *m_home;
     QPushButton *m_exitAccount;
     QPushButton *m_drive;
+    QPushButton *m_quit;
 };

@@ -88,7 +88,9 @@ void HomeController::installPlayUtil()
         return;
     PlayUtil *engine = framework::registry().put(new PlayUtil(framework::registry().find<PlayService>()), QString(), true);
     // The desktop's media controls join once the home window is up.
-    QTimer::singleShot(0, engine, [engine] { MprisService::start(engine, &WindowOperations::bringToFront); });
+    QTimer::singleShot(0, engine, [engine] {
+        MprisService::start(engine, &WindowOperations::bringToFront, &WindowOperations::quit);
+    });
 }
 
 void HomeController::interceptClose(bool on)
@@ -114,23 +116,24 @@ void HomeController::installTray()
     if (PlayUtil *engine = framework::registry().find<PlayUtil>(); engine && engine->sound())
         m_tray->addSleepTimer(engine->sound()->sleepTimer());
     connect(m_tray, &HomeTray::showWindowRequested, this, &WindowOperations::bringToFront);
-    connect(m_tray, &HomeTray::quitRequested, this, &HomeController::onTrayMenuItemClick);
+    connect(m_tray, &HomeTray::quitRequested, this, &HomeController::quit);
 }
 
 void HomeController::onWindowClose()
 {
     Console::print(QStringLiteral("onWindowClose"));
-    // Without a system tray nothing could bring a hidden window back: minimise it instead.
+    // Without a system tray nothing could bring a hidden window back, nor quit the program
+    // later: closing quits.
     if (HomeTray::isAvailable())
         WindowOperations::hide();
     else
-        WindowOperations::minimize();
+        quit();
 }
 
-void HomeController::onTrayMenuItemClick()
+void HomeController::quit()
 {
     interceptClose(false);
-    WindowOperations::close();
+    WindowOperations::quit();
 }
 
 void HomeController::didChangeAppLifecycleState(Qt::ApplicationState state)

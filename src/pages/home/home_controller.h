@@ -58,7 +58,9 @@ public:
     void exitDrive();
 
     void onWindowClose();
-    void onTrayMenuItemClick();
+    // Ends the program: the tray's item, the account popup's "退出Lumora音乐", and a close
+    // where no tray could bring the window back.
+    void quit();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "components/action_menu.h"
 #include "components/collection_operate_components.h"
+#include "components/row_list_view.h"
 #include "framework/ui/fade_in.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
@@ -13,7 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -43,7 +43,7 @@ HomeSidebar::HomeSidebar(HomeController *home, CollectionOperateComponents *coll
     , m_collections(collections)
     , m_model(new CollectionListModel(collections, this))
     , m_delegate(new CollectionRowDelegate(this))
-    , m_list(new QListView(this))
+    , m_list(new RowListView(this))
     , m_empty(new QLabel(this))
     , m_fade(framework::fadeIn(this, [this](qreal opacity) {
         m_delegate->setOpacity(opacity);
@@ -83,8 +83,9 @@ HomeSidebar::HomeSidebar(HomeController *home, CollectionOperateComponents *coll
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        m_home->openCollection(index.data(CollectionListModel::IdRole).toLongLong());
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { m_list->activateRow(index.row()); });
+    connect(m_list, &RowListView::rowActivated, this, [this](int row) {
+        m_home->openCollection(m_model->index(row).data(CollectionListModel::IdRole).toLongLong());
     });
     connect(m_list, &QListView::customContextMenuRequested, this, &HomeSidebar::showRowMenu);
     column->addWidget(m_list);

@@ -9,7 +9,7 @@ class CollectionOperateComponents;
 class CollectionRowDelegate;
 class HomeController;
 class QLabel;
-class QListView;
+class RowListView;
 class QVariantAnimation;
 
 // The home window's sidebar: the home and library entries, the "我的歌单" header with refresh and
@@ -22,7 +22,7 @@ public:
 
     HomeSidebar(HomeController *home, CollectionOperateComponents *collections, QWidget *parent = nullptr);
 
-    QListView *listView() const { return m_list; }
+    RowListView *listView() const { return m_list; }
     QLabel *emptyLine() const { return m_empty; }
 
 Q_SIGNALS:
@@ -41,7 +41,7 @@ private:
     CollectionOperateComponents *m_collections;
     CollectionListModel *m_model;
     CollectionRowDelegate *m_delegate;
-    QListView *m_list;
+    RowListView *m_list;
     QLabel *m_empty;
     QVariantAnimation *m_fade;
     QPointer<ActionMenu> m_menu;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,6 +69,8 @@ LyricSettingsSheet::LyricSettingsSheet(PlayUtil *playUtil, QWidget *parent)
                 p->changeLyricDefaultFrom(value);
         });
     };
+    global(PlayUtil::AutoLyricSource, QStringLiteral("自动"),
+           QStringLiteral(" (歌曲文件有内置歌词时使用内置歌词，否则使用同目录下的外置歌词)"));
     global(1, QStringLiteral("歌曲文件内置歌词"), QStringLiteral(" (使用歌曲内置歌词，可使用音乐标签app查看和填充内置歌词)"));
     global(2, QStringLiteral("外置歌词"),
            QStringLiteral(" (将歌词文件和歌曲文件放在云盘内同一目录，文件名称需要与歌曲名称一致)"));
@@ -95,7 +98,7 @@ LyricSettingsSheet::LyricSettingsSheet(PlayUtil *playUtil, QWidget *parent)
     m_layout->addWidget(sizeRow());
 
     m_bold = new QCheckBox(QStringLiteral("歌词字体加粗"), this);
-    connect(m_bold, &QCheckBox::clicked, this, [this, p](bool on) {
+    connect(m_bold, &QCheckBox::toggled, this, [this, p](bool on) {
         p->lyricFontWeight.set(on ? 2 : 1);
         Settings::lyricFontWeight.set(on ? 2 : 1);
         p->initLyricUI();
@@ -109,6 +112,17 @@ LyricSettingsSheet::LyricSettingsSheet(PlayUtil *playUtil, QWidget *parent)
           &p->lyricSize, &p->lyricFontWeight})
         connect(value, &framework::ObservableBase::changed, this, &LyricSettingsSheet::showValues);
     showValues();
+}
+
+void LyricSettingsSheet::keyPressEvent(QKeyEvent *event)
+{
+    auto *box = qobject_cast<QCheckBox *>(focusWidget());
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && box && isAncestorOf(box)) {
+        box->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LyricSettingsSheet::heading(const QString &text)
@@ -125,8 +139,9 @@ void LyricSettingsSheet::option(QLayout *into, const QString &name, const QStrin
 {
     auto *box = new QCheckBox(name, this);
     m_options.append({box, std::move(ticked)});
-    // The box shows the value, never its own toggling: a tap asks, the value answers.
-    connect(box, &QCheckBox::clicked, this, [this, tap = std::move(tap)] {
+    // The box shows the value, never its own toggling: a tap asks, the value answers. Toggled,
+    // not clicked, so a reader's toggle action asks as a click does.
+    connect(box, &QCheckBox::toggled, this, [this, tap = std::move(tap)] {
         tap();
         showValues();
     });
@@ -181,9 +196,13 @@ void LyricSettingsSheet::changeSize(int step)
 
 void LyricSettingsSheet::showValues()
 {
-    for (const Option &option : std::as_const(m_options))
+    // Showing a value is no tap.
+    for (const Option &option : std::as_const(m_options)) {
+        const QSignalBlocker quietBox(option.box);
         option.box->setChecked(option.ticked());
+    }
     m_size->setText(QString::number(std::trunc(m_playUtil->lyricSize())));
     m_size->setAccessibleName(QStringLiteral("歌词字体大小 ") + m_size->text());
+    const QSignalBlocker quietBold(m_bold);
     m_bold->setChecked(m_playUtil->lyricFontWeight() == 2);
 }

@@ -10,8 +10,8 @@ class QCheckBox;
 class QLabel;
 class QVBoxLayout;
 
-// The lyric source and style sheet of the detail page: the global source, the loaded song's own
-// source, alignment, font size (5 to 100) and boldness. It keeps no state: every box shows
+// The lyric source and style sheet of the detail page: the global source (automatic, embedded or
+// the LRC beside the song), the loaded song's own source, alignment, font size (5 to 100) and boldness. It keeps no state: every box shows
 // PlayUtil's value, every tap calls PlayUtil, and the detail page follows at once.
 class LyricSettingsSheet : public QWidget
 {
@@ -23,6 +23,10 @@ public:
     static constexpr int MaximumSize = 100;
 
     QLabel *sizeLabel() const { return m_size; }
+
+protected:
+    // Enter on a focused box counts as a tap on it, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Option

@@ -90,6 +90,7 @@ SongListPage::SongListPage(QWidget *parent)
         }
     });
     connect(m_list, &AllSongListView::rowDoubleTapped, m_controller, &SongListController::playIndex);
+    connect(m_list, &AllSongListView::rowActivated, m_controller, &SongListController::playIndex);
     connect(m_list, &AllSongListView::activated, m_controller,
             [this](const QModelIndex &index) { m_controller->playIndex(index.row()); });
     connect(m_list, &AllSongListView::rowContextMenu, this, &SongListPage::showRowMenu);

@@ -2,9 +2,10 @@
 
 #include <QGuiApplication>
 
-MprisRoot::MprisRoot(QObject *service, std::function<void()> raise)
+MprisRoot::MprisRoot(QObject *service, std::function<void()> raise, std::function<void()> quit)
     : QDBusAbstractAdaptor(service)
     , m_raise(std::move(raise))
+    , m_quit(std::move(quit))
 {
 }
 
@@ -22,4 +23,10 @@ void MprisRoot::Raise()
 {
     if (m_raise)
         m_raise();
+}
+
+void MprisRoot::Quit()
+{
+    if (m_quit)
+        m_quit();
 }

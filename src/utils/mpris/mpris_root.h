@@ -18,9 +18,9 @@ class MprisRoot : public QDBusAbstractAdaptor
     Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
 public:
-    MprisRoot(QObject *service, std::function<void()> raise);
+    MprisRoot(QObject *service, std::function<void()> raise, std::function<void()> quit);
 
-    bool canQuit() const { return false; }
+    bool canQuit() const { return bool(m_quit); }
     bool canRaise() const { return bool(m_raise); }
     bool hasTrackList() const { return false; }
     QString identity() const;
@@ -30,8 +30,9 @@ public:
 
 public Q_SLOTS:
     void Raise();
-    void Quit() {}
+    void Quit();
 
 private:
     std::function<void()> m_raise;
+    std::function<void()> m_quit;
 };

@@ -12,7 +12,7 @@ namespace {
 const Logger s_log("MprisService");
 }
 
-bool MprisService::start(PlayUtil *engine, std::function<void()> raise)
+bool MprisService::start(PlayUtil *engine, std::function<void()> raise, std::function<void()> quit)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -20,7 +20,7 @@ bool MprisService::start(PlayUtil *engine, std::function<void()> raise)
         return false;
     }
     auto *service = new MprisService(engine);
-    new MprisRoot(service, std::move(raise));
+    new MprisRoot(service, std::move(raise), std::move(quit));
     new MprisPlayer(service, engine);
     if (!bus.registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), service, QDBusConnection::ExportAdaptors)
         || !bus.registerService(QString::fromLatin1(ServiceName))) {

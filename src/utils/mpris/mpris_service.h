@@ -14,9 +14,9 @@ class MprisService : public QObject
 public:
     static constexpr const char *ServiceName = "org.mpris.MediaPlayer2.lumora";
 
-    // Registers the service for the engine; `raise` brings the window forward. False without a
-    // session bus or when the name is taken.
-    static bool start(PlayUtil *engine, std::function<void()> raise);
+    // Registers the service for the engine; `raise` brings the window forward and `quit` ends the
+    // program (neither offered when empty). False without a session bus or when the name is taken.
+    static bool start(PlayUtil *engine, std::function<void()> raise, std::function<void()> quit = {});
 
 private:
     using QObject::QObject;
