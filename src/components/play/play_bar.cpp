@@ -1,5 +1,6 @@
 #include "components/play/play_bar.h"
 
+#include "components/desktop_lyric/desktop_lyric_toggle.h"
 #include "components/elided_label.h"
 #include "components/loading_bars.h"
 #include "components/play/play_bar_cover.h"
@@ -134,6 +135,11 @@ QWidget *PlayBar::sideColumn()
     row->addStretch();
     m_volume = controlButton(Icons::volumeUp, QStringLiteral("音量"), 22);
     auto *queue = controlButton(Icons::queueMusic, QStringLiteral("播放列表"), 22);
+    auto *desktopLyric = new DesktopLyricToggle(QStringLiteral("词"), column);
+    desktopLyric->setStyleSheet(QStringLiteral("QPushButton { color: #666; font-size: 16px; border: none; padding: 2px 6px; }"
+                                               "QPushButton:checked { color: %1; font-weight: bold; }")
+                                    .arg(ThemeManager::instance().primary().name()));
+    row->addWidget(desktopLyric);
     row->addWidget(m_volume);
     row->addWidget(queue);
     connect(m_volume, &QToolButton::clicked, this,

@@ -2,6 +2,7 @@
 
 #include "app/window_operations.h"
 #include "common/cover_art.h"
+#include "components/desktop_lyric/desktop_lyric_toggle.h"
 #include "components/collection_operate_components.h"
 #include "components/overlay_panel.h"
 #include "components/loading_bars.h"
@@ -260,6 +261,11 @@ QWidget *PlayDetailPage::sidePart()
     m_lyricSheet->setStyleSheet(QStringLiteral("font-size: 18px;"));
     auto *volume = iconButton(Icons::volumeUp, QStringLiteral("音量"), 23);
     m_playList = iconButton(Icons::queueMusic, QStringLiteral("播放列表"), 23);
+    auto *desktopLyric = new DesktopLyricToggle(Icons::subtitles, part);
+    desktopLyric->setFont(Icons::font(23));
+    desktopLyric->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,0.55); }"
+                                               "QPushButton:checked { color: white; }"));
+    row->addWidget(desktopLyric);
     row->addWidget(m_lyricSheet);
     row->addWidget(volume);
     row->addWidget(m_playList);

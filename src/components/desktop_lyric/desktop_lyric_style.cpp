@@ -1,0 +1,58 @@
+#include "components/desktop_lyric/desktop_lyric_style.h"
+
+#include "common/themes.h"
+
+#include <algorithm>
+
+QColor DesktopLyricStyle::played() const
+{
+    if (colour == Custom)
+        return customPlayed;
+    // The light tone of the theme's colour reads on dark and on light backgrounds once outlined.
+    const std::optional<ThemeData> theme = Themes::themMap(colour);
+    return theme ? theme->primarySwatch.swatch.value(300) : customPlayed;
+}
+
+QColor DesktopLyricStyle::unplayed() const
+{
+    return colour == Custom ? customUnplayed : QColor(Qt::white);
+}
+
+DesktopLyricStyle DesktopLyricStyle::withNextColour() const
+{
+    DesktopLyricStyle next = *this;
+    const QList<QString>& keys = Themes::keys();
+    const qsizetype at = keys.indexOf(colour);
+    next.colour = at < 0 ? keys.first() : at + 1 < keys.size() ? keys.at(at + 1) : Custom;
+    return next;
+}
+
+DesktopLyricStyle DesktopLyricStyle::withSizeStep(int step) const
+{
+    DesktopLyricStyle next = *this;
+    next.size = std::clamp(size + step, MinSize, MaxSize);
+    return next;
+}
+
+QJsonObject DesktopLyricStyle::toJson() const
+{
+    return { { "size", size }, { "colour", colour }, { "played", customPlayed.name() },
+        { "unplayed", customUnplayed.name() }, { "twoLines", twoLines } };
+}
+
+DesktopLyricStyle DesktopLyricStyle::fromJson(const QJsonObject& json)
+{
+    DesktopLyricStyle style;
+    style.size = std::clamp(json.value("size").toInt(style.size), MinSize, MaxSize);
+    const QString colour = json.value("colour").toString();
+    if (colour == Custom || Themes::themMap(colour))
+        style.colour = colour;
+    for (auto [field, name] :
+        { std::pair { &style.customPlayed, "played" }, std::pair { &style.customUnplayed, "unplayed" } }) {
+        const QColor stored = QColor::fromString(json.value(QLatin1String(name)).toString());
+        if (stored.isValid())
+            *field = stored;
+    }
+    style.twoLines = json.value("twoLines").toBool(style.twoLines);
+    return style;
+}
