@@ -61,7 +61,8 @@ double cpuMs(clockid_t clock)
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-struct Cpu {
+struct Cpu
+{
     double process;
     double ui;
 };
@@ -83,7 +84,7 @@ qint64 percentile(QList<qint64> values, double share)
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     const BenchHome home;
     if (qEnvironmentVariableIsEmpty("LUMORA_MPV_AO"))
@@ -91,12 +92,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     storage().open(SettingsStore::defaultFilePath());
-    auto* player = framework::registry().put(new PlayService, QString(), true);
+    auto *player = framework::registry().put(new PlayService, QString(), true);
     if (!player->init())
         return 1;
     const PlayUtil::Entry entry = lumora::fixtures::cacheSong(home.path(), QStringLiteral("bench"), 130.0);
     QCoro::waitFor(SongInfoFile::update(QStringLiteral("bench"), QJsonObject { { "lyric", wordTimedLyric(130) } }));
-    auto* engine = framework::registry().put(new PlayUtil(player), QString(), true);
+    auto *engine = framework::registry().put(new PlayUtil(player), QString(), true);
     DesktopLyricController lyric(engine);
     engine->startNewQueue({ entry }, 0);
     if (!waitFor([engine] { return engine->isPlaying() && engine->lyricModel()->lines().size() > 100; }))
@@ -111,7 +112,8 @@ int main(int argc, char** argv)
         if (ms > 0)
             offset = std::min(offset, wall.elapsed() - ms);
     });
-    struct Change {
+    struct Change
+    {
         qint64 atMs;
         int line;
     };
@@ -122,7 +124,7 @@ int main(int argc, char** argv)
         lyric.setShown(false);
         const Cpu hidden = cpuOver(PhaseMs);
         lyric.setShown(true);
-        DesktopLyricText* text = lyric.window()->text();
+        DesktopLyricText *text = lyric.window()->text();
         if (round == 1)
             QObject::connect(text, &DesktopLyricText::playingTextChanged, [&] {
                 if (recording)
@@ -139,10 +141,10 @@ int main(int argc, char** argv)
             (text->paintCount() - paintsBefore) * 1000.0 / PhaseMs);
     }
 
-    const QList<LyricLine>& lines = engine->lyricModel()->lines();
+    const QList<LyricLine> &lines = engine->lyricModel()->lines();
     QList<qint64> late;
     qint64 earliest = std::numeric_limits<qint64>::max();
-    for (const Change& change : std::as_const(changes)) {
+    for (const Change &change : std::as_const(changes)) {
         if (change.line < 0 || change.line >= lines.size())
             continue;
         const qint64 due = lines.at(change.line).timeMs + offset;

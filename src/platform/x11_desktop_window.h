@@ -11,13 +11,13 @@ namespace X11DesktopWindow {
 
 // Why such a window cannot be shown here (a Wayland session, no display); empty on X11.
 QString unavailableReason();
-// Asks the window manager to leave the window out of the task bar and the pager. Call it once
-// the native window exists and before it is first shown.
-void keepOffTaskbar(QWindow* window);
+// Asks the window manager to leave the window out of the task bar and the pager. Call it each
+// time before the window is shown.
+void keepOffTaskbar(QWindow *window);
 // Pointer input reaches the window only inside `region` (window coordinates); everywhere else it
 // goes to what lies beneath. An empty region lets all of it through.
-void setInputRegion(QWindow* window, const QRegion& region);
+void setInputRegion(QWindow *window, const QRegion &region);
 // The window takes pointer input everywhere again.
-void clearInputRegion(QWindow* window);
+void clearInputRegion(QWindow *window);
 
 } // namespace X11DesktopWindow

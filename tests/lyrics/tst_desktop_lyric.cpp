@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -35,11 +36,12 @@ const QString Lyric = QStringLiteral("[00:00.50]<00:00.50>第一<00:01.00>行\n"
                                      "[00:03.50]第三行\n[00:05.00]第四行\n[00:06.50]第五行\n[00:08.00]第六行");
 
 // Real pointer input through the X server, as a user's mouse gives it.
-void xdotool(const QStringList& arguments)
+void xdotool(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000);
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000))
+        qWarning("xdotool %s did not finish", qPrintable(arguments.join(u' ')));
 }
 
 void pointAt(QPoint global)
@@ -53,29 +55,29 @@ void clickAt(QPoint global)
         QStringLiteral("click"), QStringLiteral("1") });
 }
 
-QString accessibleName(QWidget* widget)
+QString accessibleName(QWidget *widget)
 {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
-QStringList netWmStates(QWidget* window)
+QStringList netWmStates(QWidget *window)
 {
-    xcb_connection_t* connection = x11Connection();
-    const auto atom = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply
+    xcb_connection_t *connection = x11Connection();
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply
             = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
         const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
         std::free(reply);
         return value;
     };
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection,
         xcb_get_property(connection, 0, xcb_window_t(window->winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32),
         nullptr);
     QStringList names;
-    const auto* atoms = reply ? static_cast<const xcb_atom_t*>(xcb_get_property_value(reply)) : nullptr;
+    const auto *atoms = reply ? static_cast<const xcb_atom_t*>(xcb_get_property_value(reply)) : nullptr;
     for (int i = 0; reply && i < xcb_get_property_value_length(reply) / 4; ++i) {
-        xcb_get_atom_name_reply_t* name
+        xcb_get_atom_name_reply_t *name
             = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atoms[i]), nullptr);
         if (name)
             names.append(QString::fromLatin1(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)));
@@ -86,7 +88,8 @@ QStringList netWmStates(QWidget* window)
 }
 
 // A window of another program under the lyric window: it records the presses it gets.
-class PressRecorder : public QWidget {
+class PressRecorder : public QWidget
+{
 public:
     int presses = 0;
 
@@ -95,12 +98,13 @@ protected:
 };
 
 // Counts the paints of a widget.
-class PaintCounter : public QObject {
+class PaintCounter : public QObject
+{
 public:
     int paints = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject*, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
             ++paints;
@@ -111,25 +115,27 @@ protected:
 
 // The desktop lyric window on a real X server: switched from the play bar, following the song,
 // letting clicks through while locked, coming back where it was, and idle while hidden.
-class DesktopLyricTest : public QObject {
+class DesktopLyricTest : public QObject
+{
     Q_OBJECT
     QTemporaryDir m_audio;
     RecordingToasts m_toasts;
-    PlayService* m_player = nullptr;
-    PlayUtil* m_engine = nullptr;
-    DesktopLyricController* m_lyric = nullptr;
+    PlayService *m_player = nullptr;
+    PlayUtil *m_engine = nullptr;
+    DesktopLyricController *m_lyric = nullptr;
 
-    DesktopLyricWindow* shownWindow()
+    DesktopLyricWindow *shownWindow()
     {
         if (!m_lyric->isShown())
             m_lyric->setShown(true);
-        DesktopLyricWindow* window = m_lyric->window();
+        DesktopLyricWindow *window = m_lyric->window();
         return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
     }
 
     // The controls show while the pointer is over the window.
-    void hover(DesktopLyricWindow* window, QPoint at)
+    void hover(DesktopLyricWindow *window, QPoint at)
     {
+        pointAt(window->mapToGlobal(QPoint(-20, -20)));
         pointAt(window->mapToGlobal(at));
         QTRY_VERIFY_WITH_TIMEOUT(window->controls()->isVisible() || window->unlockButton()->isVisible(), 10000);
     }
@@ -159,12 +165,12 @@ private Q_SLOTS:
         bar.move(0, 700);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        auto* toggle = bar.findChild<DesktopLyricToggle*>();
+        auto *toggle = bar.findChild<DesktopLyricToggle*>();
         QVERIFY(toggle && toggle->isVisible());
         QCOMPARE(toggle->text(), QStringLiteral("词"));
 
         QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
-        DesktopLyricWindow* window = m_lyric->window();
+        DesktopLyricWindow *window = m_lyric->window();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(toggle->isChecked());
@@ -189,19 +195,19 @@ private Q_SLOTS:
 
     void accessibleNameFollowsTheSongWithoutWordTags()
     {
-        DesktopLyricWindow* window = shownWindow();
+        DesktopLyricWindow *window = shownWindow();
         QVERIFY(window);
         m_engine->seek(0);
         if (!m_engine->isPlaying())
             m_engine->playOrPause();
-        for (const QString& line :
+        for (const QString &line :
             { QStringLiteral("第一行"), QStringLiteral("第二行"), QStringLiteral("第三行"), QStringLiteral("第四行") })
             QTRY_COMPARE_WITH_TIMEOUT(accessibleName(window), line, 15000);
     }
 
     void lockedItLetsClicksThroughExceptItsCorner()
     {
-        DesktopLyricWindow* window = shownWindow();
+        DesktopLyricWindow *window = shownWindow();
         QVERIFY(window);
         PressRecorder beneath;
         beneath.setWindowTitle(QStringLiteral("beneath"));
@@ -218,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(beneath.presses, 0);
 
         hover(window, QPoint(window->width() / 2, window->height() / 2));
-        IconButton* lock = window->controls()->lockButton();
+        IconButton *lock = window->controls()->lockButton();
         QTRY_VERIFY(lock->isVisible());
         clickAt(lock->mapToGlobal(lock->rect().center()));
         QTRY_VERIFY_WITH_TIMEOUT(m_lyric->isLocked(), 10000);
@@ -242,13 +248,13 @@ private Q_SLOTS:
 
     void theHotKeyShowsUnlocksAndHides()
     {
-        DesktopLyricWindow* window = shownWindow();
+        DesktopLyricWindow *window = shownWindow();
         QVERIFY(window);
         m_lyric->setLocked(true);
         QSignalSpy pressed(m_engine, &PlayUtil::desktopLyricKeyPressed);
         // Ctrl+Alt+keypad 4 unless another key was stored.
         QCOMPARE(m_engine->desktopLyricHotKey().displayText(), QStringLiteral("Ctrl+Alt+numpad4"));
-        for (const bool shownAfter : { true, false, true }) {
+        for (const bool shownAfter : {true, false, true}) {
             xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+KP_4") });
             QTRY_VERIFY_WITH_TIMEOUT(!pressed.isEmpty(), 10000);
             pressed.clear();
@@ -259,7 +265,7 @@ private Q_SLOTS:
 
     void placeComesBackAfterARestartAndStaysOnScreen()
     {
-        DesktopLyricWindow* window = shownWindow();
+        DesktopLyricWindow *window = shownWindow();
         QVERIFY(window);
         const QPoint from = window->mapToGlobal(QPoint(window->width() / 2, window->height() - 12));
         const QPoint before = window->pos();
@@ -290,9 +296,54 @@ private Q_SLOTS:
         QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(next.window()->geometry()));
     }
 
+    // The outlined text reads on white and on black: the sung part in the played colour, the rest
+    // in the unsung one, each ringed by the dark outline. The pictures go to the build folder.
+    void outlinedTextReadsOnLightAndDark()
+    {
+        DesktopLyricWindow *window = shownWindow();
+        QVERIFY(window);
+        if (m_engine->isPlaying())
+            m_engine->playOrPause();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isPlaying(), 10000);
+        m_engine->seek(2400); // half way through the second line's first word
+        QTRY_COMPARE_WITH_TIMEOUT(window->text()->playingLine(), 1, 10000);
+        const DesktopLyricStyle style = m_lyric->style();
+        for (const QColor &ground : {QColor(Qt::white), QColor(Qt::black)}) {
+            QImage picture(window->size(), QImage::Format_ARGB32);
+            picture.fill(ground);
+            QPainter painter(&picture);
+            window->render(&painter);
+            painter.end();
+            picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshot_desktop_lyric_%1.png")
+                                                                   .arg(ground == Qt::white ? "light" : "dark"));
+            int played = 0, unplayed = 0, outline = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    played += c == style.played();
+                    unplayed += c == style.unplayed() && ground != Qt::white;
+                    outline += c.lightness() < 60 && ground != Qt::black;
+                }
+            }
+            QVERIFY2(played > 50, qPrintable(QString::number(played)));
+            if (ground == Qt::black)
+                QVERIFY2(unplayed > 50, qPrintable(QString::number(unplayed)));
+            else
+                QVERIFY2(outline > 200, qPrintable(QString::number(outline)));
+        }
+        hover(window, QPoint(window->width() / 2, window->height() / 2));
+        QImage hovered(window->size(), QImage::Format_ARGB32);
+        hovered.fill(QColor(0x9e, 0xc5, 0xe8));
+        QPainter painter(&hovered);
+        window->render(&painter);
+        painter.end();
+        hovered.save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshot_desktop_lyric_hover.png"));
+        m_engine->playOrPause();
+    }
+
     void idleWhilePausedAndHidden()
     {
-        DesktopLyricWindow* window = shownWindow();
+        DesktopLyricWindow *window = shownWindow();
         QVERIFY(window);
         PaintCounter counter;
         window->text()->installEventFilter(&counter);

@@ -13,10 +13,10 @@
 #include <QMenu>
 #include <QScreen>
 
-DesktopLyricController::DesktopLyricController(PlayUtil* playUtil, QObject* parent)
+DesktopLyricController::DesktopLyricController(PlayUtil *playUtil, QObject *parent)
     : QObject(parent)
-    , m_playUtil(playUtil)
     , style(DesktopLyricStyle::fromJson(Settings::desktopLyricStyle.get()))
+    , m_playUtil(playUtil)
 {
     isLocked.set(Settings::desktopLyricLocked.get());
     if (m_playUtil)
@@ -47,7 +47,7 @@ bool DesktopLyricController::setShown(bool shown)
             ToastUtil::showErrorMessage(reason);
             return false;
         }
-        DesktopLyricWindow* window = ensureWindow();
+        DesktopLyricWindow *window = ensureWindow();
         placeWindow();
         window->show();
     } else if (m_window) {
@@ -81,7 +81,7 @@ void DesktopLyricController::onHotKey()
         setShown(false);
 }
 
-void DesktopLyricController::changeStyle(const DesktopLyricStyle& next)
+void DesktopLyricController::changeStyle(const DesktopLyricStyle &next)
 {
     style.set(next);
     Settings::desktopLyricStyle.set(next.toJson());
@@ -89,15 +89,15 @@ void DesktopLyricController::changeStyle(const DesktopLyricStyle& next)
 
 void DesktopLyricController::chooseCustomColours()
 {
-    const auto pick = [](const QColor& initial, const QString& title, auto then) {
-        auto* dialog = new QColorDialog(initial);
+    const auto pick = [](const QColor &initial, const QString &title, auto then) {
+        auto *dialog = new QColorDialog(initial);
         dialog->setWindowTitle(title);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QColorDialog::colorSelected, dialog, then);
         dialog->open();
     };
-    pick(style().customPlayed, QStringLiteral("已唱部分的颜色"), [this, pick](const QColor& played) {
-        pick(style().customUnplayed, QStringLiteral("未唱部分的颜色"), [this, played](const QColor& unplayed) {
+    pick(style().customPlayed, QStringLiteral("已唱部分的颜色"), [this, pick](const QColor &played) {
+        pick(style().customUnplayed, QStringLiteral("未唱部分的颜色"), [this, played](const QColor &unplayed) {
             DesktopLyricStyle next = style();
             next.colour = DesktopLyricStyle::Custom;
             next.customPlayed = played;
@@ -107,17 +107,17 @@ void DesktopLyricController::chooseCustomColours()
     });
 }
 
-void DesktopLyricController::rememberPlace(const QRect& geometry)
+void DesktopLyricController::rememberPlace(const QRect &geometry)
 {
     Settings::desktopLyricGeometry.set({ { "x", geometry.x() }, { "y", geometry.y() }, { "width", geometry.width() },
         { "height", geometry.height() } });
 }
 
-void DesktopLyricController::addTrayActions(QMenu* menu)
+void DesktopLyricController::addTrayActions(QMenu *menu)
 {
-    QAction* before = menu->actions().value(menu->actions().size() - 1);
-    auto* show = new QAction(menu);
-    auto* unlock = new QAction(QStringLiteral("解锁桌面歌词"), menu);
+    QAction *before = menu->actions().value(menu->actions().size() - 1);
+    auto *show = new QAction(menu);
+    auto *unlock = new QAction(QStringLiteral("解锁桌面歌词"), menu);
     show->setObjectName(QStringLiteral("desktopLyricShow"));
     unlock->setObjectName(QStringLiteral("desktopLyricUnlock"));
     menu->insertAction(before, show);
@@ -133,12 +133,12 @@ void DesktopLyricController::addTrayActions(QMenu* menu)
     connect(unlock, &QAction::triggered, this, [this] { setLocked(false); });
 }
 
-DesktopLyricWindow* DesktopLyricController::ensureWindow()
+DesktopLyricWindow *DesktopLyricController::ensureWindow()
 {
     if (!m_window) {
         m_window = new DesktopLyricWindow(m_playUtil, this);
         m_window->setLocked(isLocked());
-        framework::observe(style, m_window, [this](const DesktopLyricStyle& s) { m_window->setStyle(s); });
+        framework::observe(style, m_window, [this](const DesktopLyricStyle &s) { m_window->setStyle(s); });
         connect(m_window, &DesktopLyricWindow::placeChanged, this, &DesktopLyricController::rememberPlace);
         connect(m_window, &DesktopLyricWindow::mainWindowRequested, this, &WindowOperations::bringToFront);
     }
@@ -158,9 +158,9 @@ void DesktopLyricController::placeWindow()
 QList<QRect> DesktopLyricController::screenAreas() const
 {
     QList<QRect> areas;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
+    if (QScreen *primary = QGuiApplication::primaryScreen())
         areas.append(primary->availableGeometry());
-    for (QScreen* screen : QGuiApplication::screens()) {
+    for (QScreen *screen : QGuiApplication::screens()) {
         if (screen != QGuiApplication::primaryScreen())
             areas.append(screen->availableGeometry());
     }

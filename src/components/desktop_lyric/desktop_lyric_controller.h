@@ -15,10 +15,11 @@ class QMenu;
 // the settings store and brought back at the next start. The play bar, the detail page, the tray
 // menu and the hot key all switch it through here. The window is made at its first showing;
 // where it cannot exist (no X11) a switch says so and nothing shows.
-class DesktopLyricController : public QObject {
+class DesktopLyricController : public QObject
+{
     Q_OBJECT
 public:
-    explicit DesktopLyricController(PlayUtil* playUtil, QObject* parent = nullptr);
+    explicit DesktopLyricController(PlayUtil *playUtil, QObject *parent = nullptr);
     ~DesktopLyricController() override;
 
     framework::Observable<bool> isShown { false };
@@ -33,22 +34,22 @@ public:
     void setLocked(bool locked);
     // The hot key: shows a hidden window, unlocks a locked one, hides one that is neither.
     void onHotKey();
-    void changeStyle(const DesktopLyricStyle& next);
+    void changeStyle(const DesktopLyricStyle &next);
     // The custom pair of colours, chosen in two colour dialogs: the sung part, then the rest.
     void chooseCustomColours();
     // Remembers where the window stands after the user moved or resized it.
-    void rememberPlace(const QRect& geometry);
+    void rememberPlace(const QRect &geometry);
 
     // Adds "显示/隐藏桌面歌词" and "解锁桌面歌词" to the tray menu, above its last item.
-    void addTrayActions(QMenu* menu);
+    void addTrayActions(QMenu *menu);
     // The window while it exists (after its first showing).
-    DesktopLyricWindow* window() const { return m_window; }
+    DesktopLyricWindow *window() const { return m_window; }
 
 private:
-    DesktopLyricWindow* ensureWindow();
+    DesktopLyricWindow *ensureWindow();
     void placeWindow();
     QList<QRect> screenAreas() const;
 
     QPointer<PlayUtil> m_playUtil;
-    DesktopLyricWindow* m_window = nullptr;
+    DesktopLyricWindow *m_window = nullptr;
 };

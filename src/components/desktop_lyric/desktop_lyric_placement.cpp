@@ -8,7 +8,7 @@ constexpr int DefaultHeight = 150;
 constexpr int BottomGap = 80;
 } // namespace
 
-QRect DesktopLyricPlacement::defaultPlace(const QRect& screen, QSize size)
+QRect DesktopLyricPlacement::defaultPlace(const QRect &screen, QSize size)
 {
     if (!size.isValid() || size.isEmpty())
         size = QSize(DefaultWidth, DefaultHeight);
@@ -18,13 +18,13 @@ QRect DesktopLyricPlacement::defaultPlace(const QRect& screen, QSize size)
     return QRect(QPoint(x, y), size);
 }
 
-QRect DesktopLyricPlacement::onScreen(const QRect& saved, const QList<QRect>& screens)
+QRect DesktopLyricPlacement::onScreen(const QRect &saved, const QList<QRect> &screens)
 {
     if (screens.isEmpty())
         return saved.isValid() ? saved : QRect(0, 0, DefaultWidth, DefaultHeight);
     if (!saved.isValid())
         return defaultPlace(screens.first());
     const bool shown = std::any_of(
-        screens.cbegin(), screens.cend(), [&saved](const QRect& screen) { return screen.contains(saved.center()); });
+        screens.cbegin(), screens.cend(), [&saved](const QRect &screen) { return screen.contains(saved.center()); });
     return shown ? saved : defaultPlace(screens.first(), saved.size());
 }

@@ -21,7 +21,7 @@ QColor DesktopLyricStyle::unplayed() const
 DesktopLyricStyle DesktopLyricStyle::withNextColour() const
 {
     DesktopLyricStyle next = *this;
-    const QList<QString>& keys = Themes::keys();
+    const QList<QString> &keys = Themes::keys();
     const qsizetype at = keys.indexOf(colour);
     next.colour = at < 0 ? keys.first() : at + 1 < keys.size() ? keys.at(at + 1) : Custom;
     return next;
@@ -40,7 +40,7 @@ QJsonObject DesktopLyricStyle::toJson() const
         { "unplayed", customUnplayed.name() }, { "twoLines", twoLines } };
 }
 
-DesktopLyricStyle DesktopLyricStyle::fromJson(const QJsonObject& json)
+DesktopLyricStyle DesktopLyricStyle::fromJson(const QJsonObject &json)
 {
     DesktopLyricStyle style;
     style.size = std::clamp(json.value("size").toInt(style.size), MinSize, MaxSize);

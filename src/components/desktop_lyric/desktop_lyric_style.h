@@ -6,7 +6,8 @@
 
 // How the desktop lyric window draws: the text size, the colours of the sung and the unsung part
 // (a theme's colour, or a custom pair) and whether a second line shows.
-struct DesktopLyricStyle {
+struct DesktopLyricStyle
+{
     static constexpr int MinSize = 16;
     static constexpr int MaxSize = 72;
     static inline const QString Custom = QStringLiteral("custom");
@@ -27,7 +28,7 @@ struct DesktopLyricStyle {
 
     QJsonObject toJson() const;
     // Missing or malformed fields take their defaults.
-    static DesktopLyricStyle fromJson(const QJsonObject& json);
+    static DesktopLyricStyle fromJson(const QJsonObject &json);
 
     bool operator==(const DesktopLyricStyle&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "components/desktop_lyric/desktop_lyric_text.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -14,7 +15,7 @@ constexpr qint64 CarryLimitMs = 1000;
 constexpr qreal SecondRowShare = 0.72;
 constexpr qreal RowGap = 4;
 
-int secondSize(const DesktopLyricStyle& style)
+int secondSize(const DesktopLyricStyle &style)
 {
     return int(std::lround(style.size * SecondRowShare));
 }
@@ -28,7 +29,7 @@ QFont lyricFont(int pixelSize)
 }
 } // namespace
 
-DesktopLyricText::DesktopLyricText(QWidget* parent)
+DesktopLyricText::DesktopLyricText(QWidget *parent)
     : QWidget(parent)
     , m_model(LyricModel::build(QString(), QString()))
 {
@@ -47,14 +48,14 @@ void DesktopLyricText::setModel(LyricModelPtr model)
     advance();
 }
 
-void DesktopLyricText::setStyle(const DesktopLyricStyle& style)
+void DesktopLyricText::setStyle(const DesktopLyricStyle &style)
 {
     m_style = style;
     m_line = -2;
     advance();
 }
 
-void DesktopLyricText::setPlaceholder(const QString& text)
+void DesktopLyricText::setPlaceholder(const QString &text)
 {
     m_placeholder = text;
     if (m_model->isEmpty()) {
@@ -90,10 +91,10 @@ qint64 DesktopLyricText::now() const
 
 QString DesktopLyricText::playingText() const
 {
-    const QList<LyricLine>& lines = m_model->lines();
+    const QList<LyricLine> &lines = m_model->lines();
     if (lines.isEmpty())
         return m_placeholder;
-    const LyricLine& line = lines.at(std::max(m_line, 0));
+    const LyricLine &line = lines.at(std::max(m_line, 0));
     const QString text = (line.main + u' ' + line.translation).trimmed();
     return text.isEmpty() ? m_placeholder : text;
 }
@@ -109,6 +110,7 @@ void DesktopLyricText::advance()
     if (line != m_line) {
         m_line = line;
         layOutRows();
+        drawRows();
         m_fillX = fillX(position);
         update();
         if (const QString text = playingText(); text != m_announced) {
@@ -116,8 +118,10 @@ void DesktopLyricText::advance()
             Q_EMIT playingTextChanged(text);
         }
     } else if (const qreal x = fillX(position); std::floor(x) != std::floor(m_fillX)) {
+        // Only the columns the fill crossed are drawn again.
+        const int from = int(std::floor(std::min(x, m_fillX))) - 1;
+        update(from, 0, int(std::ceil(std::abs(x - m_fillX))) + 3, height());
         m_fillX = x;
-        update();
     }
     scheduleNext(position);
 }
@@ -126,12 +130,12 @@ void DesktopLyricText::scheduleNext(qint64 positionMs)
 {
     if (!m_moving || !m_model->isTimed())
         return;
-    const QList<LyricLine>& lines = m_model->lines();
+    const QList<LyricLine> &lines = m_model->lines();
     qint64 wake = m_line + 1 < lines.size() ? lines.at(m_line + 1).timeMs - positionMs : -1;
     if (m_line >= 0) {
         // When the fill reaches its next whole pixel, or its stretch ends.
         const LyricFill fill = m_model->fillAt(m_line, positionMs, m_durationMs);
-        const Row& row = m_rows[0];
+        const Row &row = m_rows[0];
         const qreal x0 = textX(row, fill.from);
         const qreal x1 = textX(row, fill.to);
         qint64 at = fill.toMs;
@@ -152,7 +156,7 @@ void DesktopLyricText::scheduleNext(qint64 positionMs)
 
 qreal DesktopLyricText::fillX(qint64 positionMs) const
 {
-    const Row& row = m_rows[0];
+    const Row &row = m_rows[0];
     if (m_line < 0)
         return row.left;
     const LyricFill fill = m_model->fillAt(m_line, positionMs, m_durationMs);
@@ -160,14 +164,19 @@ qreal DesktopLyricText::fillX(qint64 positionMs) const
     return x0 + fill.fraction * (textX(row, fill.to) - x0);
 }
 
-qreal DesktopLyricText::textX(const Row& row, qsizetype characters) const
+qreal DesktopLyricText::textX(const Row &row, qsizetype characters) const
 {
-    return row.left + QFontMetricsF(row.font).horizontalAdvance(row.text.left(characters)) * row.scale;
+    const auto known = row.edges.constFind(characters);
+    if (known != row.edges.constEnd())
+        return *known;
+    const qreal x = row.left + QFontMetricsF(row.font).horizontalAdvance(row.text.left(characters)) * row.scale;
+    row.edges.insert(characters, x);
+    return x;
 }
 
 void DesktopLyricText::layOutRows()
 {
-    const QList<LyricLine>& lines = m_model->lines();
+    const QList<LyricLine> &lines = m_model->lines();
     QString first = m_placeholder;
     QString second;
     m_secondIsTranslation = false;
@@ -187,14 +196,14 @@ void DesktopLyricText::layOutRows()
     m_rows[1] = laidOutRow(second, secondSize(m_style), top + QFontMetricsF(lyricFont(m_style.size)).height() + RowGap);
 }
 
-int DesktopLyricText::heightFor(const DesktopLyricStyle& style)
+int DesktopLyricText::heightFor(const DesktopLyricStyle &style)
 {
     const qreal first = QFontMetricsF(lyricFont(style.size)).height();
     return int(
         std::ceil(style.twoLines ? first + RowGap + QFontMetricsF(lyricFont(secondSize(style))).height() : first));
 }
 
-DesktopLyricText::Row DesktopLyricText::laidOutRow(const QString& text, int pixelSize, qreal top) const
+DesktopLyricText::Row DesktopLyricText::laidOutRow(const QString &text, int pixelSize, qreal top) const
 {
     Row row;
     row.text = text;
@@ -214,42 +223,62 @@ DesktopLyricText::Row DesktopLyricText::laidOutRow(const QString& text, int pixe
     return row;
 }
 
-void DesktopLyricText::paintEvent(QPaintEvent*)
+void DesktopLyricText::drawRows()
 {
-    ++m_paints;
-    QPainter painter(this);
+    m_sung = drawnRows(m_style.played());
+    m_unsung = drawnRows(m_style.unplayed());
+}
+
+QImage DesktopLyricText::drawnRows(const QColor &firstRow) const
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPen outline(
-        QColor(0, 0, 0, 190), std::max(2.0, m_style.size / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    for (const Row& row : m_rows) {
+    const QPen outline(QColor(0, 0, 0, 190), std::max(2.0, m_style.size / 10.0), Qt::SolidLine, Qt::RoundCap,
+                       Qt::RoundJoin);
+    for (const Row &row : m_rows) {
         if (!row.path.isEmpty())
             painter.strokePath(row.path, outline);
     }
-    const QRectF whole = rect();
-    painter.save();
-    painter.setClipRect(whole.adjusted(0, 0, m_fillX - whole.width(), 0));
-    painter.fillPath(m_rows[0].path, m_style.played());
-    painter.setClipRect(whole.adjusted(m_fillX, 0, 0, 0));
-    painter.fillPath(m_rows[0].path, m_style.unplayed());
-    painter.restore();
+    painter.fillPath(m_rows[0].path, firstRow);
     painter.fillPath(m_rows[1].path, m_style.unplayed());
+    return image;
 }
 
-void DesktopLyricText::resizeEvent(QResizeEvent* event)
+void DesktopLyricText::paintEvent(QPaintEvent *event)
+{
+    ++m_paints;
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    const int split = std::clamp(int(std::floor(m_fillX)), dirty.left(), dirty.right() + 1);
+    const QRect sung(dirty.topLeft(), QPoint(split - 1, dirty.bottom()));
+    const QRect unsung(QPoint(split, dirty.top()), dirty.bottomRight());
+    const qreal ratio = m_sung.devicePixelRatio();
+    const auto source = [ratio](const QRect &r) { return QRectF(r.topLeft() * ratio, r.size() * ratio); };
+    if (sung.isValid())
+        painter.drawImage(QRectF(sung), m_sung, source(sung));
+    if (unsung.isValid())
+        painter.drawImage(QRectF(unsung), m_unsung, source(unsung));
+}
+
+void DesktopLyricText::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_line = -2;
     advance();
 }
 
-void DesktopLyricText::showEvent(QShowEvent* event)
+void DesktopLyricText::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_line = -2;
     advance();
 }
 
-void DesktopLyricText::hideEvent(QHideEvent* event)
+void DesktopLyricText::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_wake.stop();

@@ -3,7 +3,7 @@
 #include "components/desktop_lyric/desktop_lyric_controller.h"
 #include "framework/registry.h"
 
-DesktopLyricToggle::DesktopLyricToggle(const QString& text, QWidget* parent)
+DesktopLyricToggle::DesktopLyricToggle(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
 {
     setAccessibleName(QStringLiteral("桌面歌词"));
@@ -11,7 +11,7 @@ DesktopLyricToggle::DesktopLyricToggle(const QString& text, QWidget* parent)
     setCheckable(true);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    DesktopLyricController* controller = framework::registry().find<DesktopLyricController>();
+    DesktopLyricController *controller = framework::registry().find<DesktopLyricController>();
     // Without the home window's controller (a page shown on its own) there is nothing to switch.
     if (!controller) {
         hide();

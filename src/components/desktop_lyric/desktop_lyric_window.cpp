@@ -8,6 +8,7 @@
 #include "platform/x11_desktop_window.h"
 #include "utils/play_util.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSizeGrip>
@@ -20,7 +21,7 @@ constexpr int Margin = 6;
 constexpr int CornerSize = 34;
 } // namespace
 
-DesktopLyricWindow::DesktopLyricWindow(PlayUtil* playUtil, DesktopLyricController* controller)
+DesktopLyricWindow::DesktopLyricWindow(PlayUtil *playUtil, DesktopLyricController *controller)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_playUtil(playUtil)
     , m_text(new DesktopLyricText(this))
@@ -34,7 +35,7 @@ DesktopLyricWindow::DesktopLyricWindow(PlayUtil* playUtil, DesktopLyricControlle
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setMinimumWidth(MinWidth);
-    auto* column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_controls->setFixedHeight(ControlsHeight);
@@ -49,7 +50,7 @@ DesktopLyricWindow::DesktopLyricWindow(PlayUtil* playUtil, DesktopLyricControlle
     connect(m_unlock, &QToolButton::clicked, controller, [controller] { controller->setLocked(false); });
     connect(m_controls, &DesktopLyricControls::mainWindowRequested, this, &DesktopLyricWindow::mainWindowRequested);
     connect(m_text, &DesktopLyricText::playingTextChanged, this,
-        [this](const QString& line) { setAccessibleName(line.isEmpty() ? windowTitle() : line); });
+        [this](const QString &line) { setAccessibleName(line.isEmpty() ? windowTitle() : line); });
     setAccessibleName(windowTitle());
     followPlayer();
 }
@@ -63,8 +64,8 @@ void DesktopLyricWindow::followPlayer()
 {
     if (!m_playUtil)
         return;
-    PlayUtil* player = m_playUtil;
-    framework::observe(player->lyricModel, m_text, [this](const LyricModelPtr& model) { m_text->setModel(model); });
+    PlayUtil *player = m_playUtil;
+    framework::observe(player->lyricModel, m_text, [this](const LyricModelPtr &model) { m_text->setModel(model); });
     framework::observe(player->duration, m_text, [this](qint64 ms) { m_text->setDuration(ms); });
     framework::observe(player->position, m_text, [this](qint64 ms) { m_text->setPosition(ms); });
     const auto moving = [this, player] { m_text->setMoving(player->isPlaying() && !player->isBuffering()); };
@@ -84,11 +85,14 @@ void DesktopLyricWindow::followPlayer()
 void DesktopLyricWindow::setLocked(bool locked)
 {
     m_locked = locked;
-    setHovered(false);
     applyInputRegion();
+    // The pointer may rest where the window still (or now) answers: over the unlock corner, or
+    // anywhere once unlocked.
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    setHovered(isVisible() && (locked ? unlockCorner() : rect()).contains(pointer));
 }
 
-void DesktopLyricWindow::setStyle(const DesktopLyricStyle& style)
+void DesktopLyricWindow::setStyle(const DesktopLyricStyle &style)
 {
     m_text->setStyle(style);
     setFixedHeight(ControlsHeight + DesktopLyricText::heightFor(style) + 2 * Margin);
@@ -127,17 +131,14 @@ void DesktopLyricWindow::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
-void DesktopLyricWindow::showEvent(QShowEvent* event)
+void DesktopLyricWindow::showEvent(QShowEvent *event)
 {
-    if (!m_offTaskbar) {
-        m_offTaskbar = true;
-        X11DesktopWindow::keepOffTaskbar(windowHandle());
-    }
+    X11DesktopWindow::keepOffTaskbar(windowHandle());
     QWidget::showEvent(event);
     applyInputRegion();
 }
 
-void DesktopLyricWindow::resizeEvent(QResizeEvent* event)
+void DesktopLyricWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_grip->move(width() - m_grip->width(), height() - m_grip->height());
@@ -145,20 +146,20 @@ void DesktopLyricWindow::resizeEvent(QResizeEvent* event)
         Q_EMIT placeChanged(geometry());
 }
 
-void DesktopLyricWindow::enterEvent(QEnterEvent* event)
+void DesktopLyricWindow::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
     setHovered(true);
 }
 
-void DesktopLyricWindow::leaveEvent(QEvent* event)
+void DesktopLyricWindow::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     if (!m_dragging)
         setHovered(false);
 }
 
-void DesktopLyricWindow::mousePressEvent(QMouseEvent* event)
+void DesktopLyricWindow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || m_locked)
         return QWidget::mousePressEvent(event);
@@ -166,13 +167,13 @@ void DesktopLyricWindow::mousePressEvent(QMouseEvent* event)
     m_dragOffset = event->globalPosition().toPoint() - pos();
 }
 
-void DesktopLyricWindow::mouseMoveEvent(QMouseEvent* event)
+void DesktopLyricWindow::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_dragging)
         move(event->globalPosition().toPoint() - m_dragOffset);
 }
 
-void DesktopLyricWindow::mouseReleaseEvent(QMouseEvent* event)
+void DesktopLyricWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!m_dragging)
         return QWidget::mouseReleaseEvent(event);
