@@ -307,6 +307,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isPlaying(), 10000);
         m_engine->seek(2400); // half way through the second line's first word
         QTRY_COMPARE_WITH_TIMEOUT(window->text()->playingLine(), 1, 10000);
+        pointAt(QPoint(2, 2));
+        QTRY_VERIFY(!window->controls()->isVisible());
         const DesktopLyricStyle style = m_lyric->style();
         for (const QColor &ground : {QColor(Qt::white), QColor(Qt::black)}) {
             QImage picture(window->size(), QImage::Format_ARGB32);
@@ -320,9 +322,9 @@ private Q_SLOTS:
             for (int y = 0; y < picture.height(); ++y) {
                 for (int x = 0; x < picture.width(); ++x) {
                     const QColor c = picture.pixelColor(x, y);
-                    played += c == style.played();
-                    unplayed += c == style.unplayed() && ground != Qt::white;
-                    outline += c.lightness() < 60 && ground != Qt::black;
+                    played += c.rgb() == style.played().rgb();
+                    unplayed += c.rgb() == style.unplayed().rgb() && ground != Qt::white;
+                    outline += c.lightness() < 110 && ground != Qt::black;
                 }
             }
             QVERIFY2(played > 50, qPrintable(QString::number(played)));

@@ -29,8 +29,10 @@ DesktopLyricControls::DesktopLyricControls(PlayUtil *playUtil, DesktopLyricContr
     m_lock = button(Icons::lock, QStringLiteral("锁定桌面歌词"));
     auto *home = button(Icons::openInNew, QStringLiteral("打开主窗口"));
     auto *close = button(Icons::close, QStringLiteral("关闭桌面歌词"));
-    for (QWidget *w : { previous, play, next, smaller, larger, colour, custom, lines, m_lock, home, close })
+    row->addStretch();
+    for (QWidget *w : {previous, play, next, smaller, larger, colour, custom, lines, m_lock, home, close})
         row->addWidget(w);
+    row->addStretch();
 
     if (m_playUtil) {
         framework::observe(m_playUtil->isPlaying, play, [play](bool playing) {

@@ -8,9 +8,15 @@ QColor DesktopLyricStyle::played() const
 {
     if (colour == Custom)
         return customPlayed;
-    // The light tone of the theme's colour reads on dark and on light backgrounds once outlined.
+    // The theme's hue at full brightness and a strong saturation: it stands apart from the white
+    // of the unsung part, and the outline makes it read on any background.
     const std::optional<ThemeData> theme = Themes::themMap(colour);
-    return theme ? theme->primarySwatch.swatch.value(300) : customPlayed;
+    if (!theme)
+        return customPlayed;
+    const QColor primary = theme->primary.toHsv();
+    return QColor::fromHsvF(std::max<float>(0, primary.hueF()),
+                            std::clamp<float>(primary.saturationF() + 0.25f, 0.6f, 1.0f), 1.0f)
+        .toRgb();
 }
 
 QColor DesktopLyricStyle::unplayed() const

@@ -12,7 +12,7 @@ struct DesktopLyricStyle
     static constexpr int MaxSize = 72;
     static inline const QString Custom = QStringLiteral("custom");
 
-    int size = 32;
+    int size = 36;
     // A theme key (Themes::keys()) or Custom.
     QString colour = QStringLiteral("ff585eaa");
     QColor customPlayed = QColor(0xff, 0xd5, 0x4f);
