@@ -9,7 +9,7 @@ PACKAGES=(
   qcoro-qt6-dev
   libmpv-dev libtag1-dev libbz2-dev libicu-dev
   libsecret-1-dev gnome-keyring libsecret-tools python3-dbus nettle-dev
-  libxcb-keysyms1-dev libx11-dev
+  libxcb-keysyms1-dev libx11-dev libxcb-shape0-dev
   qt6-translations-l10n desktop-file-utils appstream dbus
   fonts-material-design-icons-iconfont fonts-noto-cjk
   libcpp-httplib-dev libqrencode-dev libssl-dev nlohmann-json3-dev

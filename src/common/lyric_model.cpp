@@ -12,6 +12,8 @@ struct TimedLine
 {
     qint64 timeMs;
     QString text;
+    QList<LyricWord> words;
+    qint64 endMs = -1;
 };
 
 struct ParsedText
@@ -73,6 +75,40 @@ std::optional<qint64> offsetOf(QStringView tag)
     return negative ? -*ms : *ms;
 }
 
+// Takes the word time tags <mm:ss.xx> out of a line's text. A tag with no text after it ends the
+// last word; anything in angle brackets that is no time stays text.
+TimedLine wordsOf(qint64 timeMs, QStringView line)
+{
+    QString text;
+    QList<LyricWord> marks;
+    qsizetype at = 0;
+    for (qsizetype open = line.indexOf(u'<'); open >= 0; open = line.indexOf(u'<', at)) {
+        const qsizetype close = line.indexOf(u'>', open);
+        if (close < 0)
+            break;
+        text += line.mid(at, open - at);
+        if (const auto time = timeOf(line.mid(open + 1, close - open - 1).trimmed())) {
+            if (!marks.isEmpty() && marks.last().start == text.size())
+                marks.removeLast(); // two tags in a row: the later one starts the word
+            marks.append({*time, text.size()});
+        } else {
+            text += line.mid(open, close - open + 1);
+        }
+        at = close + 1;
+    }
+    text += line.mid(at);
+    TimedLine timed{timeMs, text.trimmed(), {}, -1};
+    const qsizetype lead = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); }) - text.cbegin();
+    for (LyricWord mark : std::as_const(marks)) {
+        mark.start = std::max<qsizetype>(0, mark.start - lead);
+        if (mark.start >= timed.text.size())
+            timed.endMs = mark.timeMs;
+        else
+            timed.words.append(mark);
+    }
+    return timed;
+}
+
 ParsedText parse(const QString &text)
 {
     ParsedText parsed;
@@ -100,14 +136,20 @@ ParsedText parse(const QString &text)
         }
         if (!times.isEmpty()) {
             for (const qint64 time : std::as_const(times))
-                parsed.timed.append({time, line.trimmed().toString()});
+                parsed.timed.append(wordsOf(time, line));
         } else if (!metadata && !line.isEmpty()) {
             parsed.untimed.append(line.toString());
         }
     }
     // The offset tag may stand anywhere; it applies to the whole text.
-    for (TimedLine &line : parsed.timed)
-        line.timeMs = std::max<qint64>(0, line.timeMs - offset);
+    const auto shifted = [offset](qint64 ms) { return std::max<qint64>(0, ms - offset); };
+    for (TimedLine &line : parsed.timed) {
+        line.timeMs = shifted(line.timeMs);
+        for (LyricWord &word : line.words)
+            word.timeMs = shifted(word.timeMs);
+        if (line.endMs >= 0)
+            line.endMs = shifted(line.endMs);
+    }
     std::stable_sort(parsed.timed.begin(), parsed.timed.end(),
                      [](const TimedLine &a, const TimedLine &b) { return a.timeMs < b.timeMs; });
     return parsed;
@@ -123,7 +165,7 @@ std::shared_ptr<const LyricModel> LyricModel::build(const QString &main, const Q
     const ParsedText mainText = parse(main);
     if (mainText.timed.isEmpty()) {
         for (const QString &line : mainText.untimed)
-            model->m_lines.append({0, line, QString()});
+            model->m_lines.append({0, line, QString(), {}, -1});
         return model;
     }
     model->m_timed = true;
@@ -132,7 +174,7 @@ std::shared_ptr<const LyricModel> LyricModel::build(const QString &main, const Q
         if (previous && previous->timeMs == line.timeMs && previous->translation.isEmpty() && !line.text.isEmpty())
             previous->translation = line.text;
         else
-            model->m_lines.append({line.timeMs, line.text, QString()});
+            model->m_lines.append({line.timeMs, line.text, QString(), line.words, line.endMs});
     }
     auto &lines = model->m_lines;
     for (const TimedLine &line : parse(translation).timed) {
@@ -151,4 +193,35 @@ int LyricModel::lineAt(qint64 positionMs) const
     const auto after = std::upper_bound(m_lines.begin(), m_lines.end(), positionMs,
                                         [](qint64 time, const LyricLine &l) { return time < l.timeMs; });
     return int(after - m_lines.begin()) - 1;
+}
+
+LyricFill LyricModel::fillAt(int index, qint64 positionMs, qint64 endMs) const
+{
+    if (index < 0 || index >= m_lines.size())
+        return {};
+    const LyricLine &line = m_lines.at(index);
+    const qsizetype size = line.main.size();
+    qint64 end = line.endMs >= 0 ? line.endMs : index + 1 < m_lines.size() ? m_lines.at(index + 1).timeMs : endMs;
+    // The last line of a song whose length is unknown is sung over a few seconds.
+    if (end <= line.timeMs)
+        end = line.timeMs + 5000;
+    // Marks: where each sung stretch starts, in time and in the text; the line's own start leads
+    // when the first word does not start the text.
+    QList<LyricWord> marks;
+    if (line.words.isEmpty() || line.words.first().start > 0)
+        marks.append({line.timeMs, 0});
+    marks.append(line.words);
+    marks.append({std::max(end, marks.last().timeMs), size});
+    if (positionMs < marks.first().timeMs)
+        return {0, marks.at(1).start, 0, marks.at(0).timeMs, marks.at(1).timeMs};
+    for (qsizetype i = marks.size() - 2; i >= 0; --i) {
+        const LyricWord &from = marks.at(i);
+        if (from.timeMs > positionMs)
+            continue;
+        const LyricWord &to = marks.at(i + 1);
+        const qint64 span = to.timeMs - from.timeMs;
+        const qreal fraction = span > 0 ? std::clamp(qreal(positionMs - from.timeMs) / span, 0.0, 1.0) : 1.0;
+        return {from.start, to.start, fraction, from.timeMs, to.timeMs};
+    }
+    return {size, size, 0, end, end};
 }

@@ -67,6 +67,13 @@ QJsonObject defaultHotKey(const QString &keyCode);
 inline const SettingValue<QJsonObject> previousSongHotKey{"previousSongHotKey", defaultHotKey(QStringLiteral("numpad1"))};
 inline const SettingValue<QJsonObject> playHotKey{"playHotKey", defaultHotKey(QStringLiteral("numpad2"))};
 inline const SettingValue<QJsonObject> nextSongHotKey{"nextSongHotKey", defaultHotKey(QStringLiteral("numpad3"))};
+inline const SettingValue<QJsonObject> desktopLyricHotKey{"desktopLyricHotKey", defaultHotKey(QStringLiteral("numpad4"))};
+// The desktop lyric window: shown, locked, its place {x, y, width, height} and its look
+// {size, colour, played, unplayed, twoLines}.
+inline const SettingValue<bool> desktopLyricShown{"desktopLyricShown", false};
+inline const SettingValue<bool> desktopLyricLocked{"desktopLyricLocked", false};
+inline const SettingValue<QJsonObject> desktopLyricGeometry{"desktopLyricGeometry", QJsonObject()};
+inline const SettingValue<QJsonObject> desktopLyricStyle{"desktopLyricStyle", QJsonObject()};
 
 // Forgetting the drive: the play queue and the drive's ids go, the drive flag turns false;
 // the sign-in token and the drive token stay.

@@ -80,6 +80,8 @@ public:
     Value<HotKey> previousSongHotKey;
     Value<HotKey> playHotKey;
     Value<HotKey> nextSongHotKey;
+    // The desktop lyric window's key; its owner answers desktopLyricKeyPressed().
+    Value<HotKey> desktopLyricHotKey;
 
     static inline const QString DefaultTitle = QStringLiteral("Lumora音乐");
     static inline const QString UnknownArtist = QStringLiteral("未知");
@@ -123,6 +125,7 @@ public:
     QString registerPreviousSongHotKey(const HotKey &hotKey);
     QString registerPlayHotKey(const HotKey &hotKey);
     QString registerNextSongHotKey(const HotKey &hotKey);
+    QString registerDesktopLyricHotKey(const HotKey &hotKey);
 
     // What pages that start songs call.
     // A new queue: plays entry `chosen` (shuffled first in shuffle mode, the chosen one followed).
@@ -181,6 +184,8 @@ public:
 Q_SIGNALS:
     // The queue or its index changed.
     void playListChanged();
+    // The desktop lyric window's hot key was pressed.
+    void desktopLyricKeyPressed();
 
 private:
     void subscribeToPlayer();
@@ -216,6 +221,7 @@ private:
     QCoro::Task<> readSongInfo(Song song, QString file);
     bool isCurrentLoad(quint64 load) const { return load == m_loadSerial; }
     QString registerHotKey(Value<HotKey> &value, const HotKey &hotKey, QCoro::Task<> (PlayUtil::*action)());
+    QCoro::Task<> announceDesktopLyricKey();
     // Lyrics (play_util_lyric.cpp).
     QCoro::Task<> readLyric(Song *song, QString file);
     void applyStoredLyric(const QJsonObject &info);

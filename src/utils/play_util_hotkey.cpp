@@ -11,6 +11,7 @@ QCoro::Task<> PlayUtil::initHotKeyFromStorage()
     registerPreviousSongHotKey(HotKey::fromJson(Settings::previousSongHotKey.get()));
     registerPlayHotKey(HotKey::fromJson(Settings::playHotKey.get()));
     registerNextSongHotKey(HotKey::fromJson(Settings::nextSongHotKey.get()));
+    registerDesktopLyricHotKey(HotKey::fromJson(Settings::desktopLyricHotKey.get()));
     co_return;
 }
 
@@ -27,6 +28,17 @@ QString PlayUtil::registerPlayHotKey(const HotKey &hotKey)
 QString PlayUtil::registerNextSongHotKey(const HotKey &hotKey)
 {
     return registerHotKey(nextSongHotKey, hotKey, &PlayUtil::nextSong);
+}
+
+QString PlayUtil::registerDesktopLyricHotKey(const HotKey &hotKey)
+{
+    return registerHotKey(desktopLyricHotKey, hotKey, &PlayUtil::announceDesktopLyricKey);
+}
+
+QCoro::Task<> PlayUtil::announceDesktopLyricKey()
+{
+    Q_EMIT desktopLyricKeyPressed();
+    co_return;
 }
 
 QString PlayUtil::registerHotKey(Value<HotKey> &value, const HotKey &hotKey, QCoro::Task<> (PlayUtil::*action)())

@@ -45,6 +45,7 @@ struct Line
 } // namespace
 
 Q_DECLARE_METATYPE(QList<LyricLine>)
+Q_DECLARE_METATYPE(LyricLine)
 
 // How lyric texts become stored main and translated texts, and the lines the lyric view shows.
 class LyricTextTest : public QObject
@@ -153,6 +154,70 @@ private Q_SLOTS:
         QCOMPARE(model->lineAt(3000), 2);
         QCOMPARE(model->lineAt(999999), 2);
         QCOMPARE(LyricModel::build(QStringLiteral("plain"), {})->lineAt(5000), -1);
+    }
+
+    // Word time tags leave the text every view shows and become the line's words.
+    void wordTimes_data()
+    {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<LyricLine>("line");
+        const auto words = [](std::initializer_list<LyricWord> list) { return QList<LyricWord>(list); };
+        QTest::newRow("a word per tag") << "[00:01.00]<00:01.00>逐<00:01.40>字<00:01.80>歌词" << ""
+                                        << LyricLine{1000, "逐字歌词", "", words({{1000, 0}, {1400, 1}, {1800, 2}}), -1};
+        QTest::newRow("closing tag ends the last word") << "[00:01.00]<00:01.00>a <00:01.50>b<00:02.00>" << ""
+                                                        << LyricLine{1000, "a b", "", words({{1000, 0}, {1500, 2}}), 2000};
+        QTest::newRow("text before the first tag") << "[00:01.00]  前<00:01.50>后" << ""
+                                                   << LyricLine{1000, "前后", "", words({{1500, 1}}), -1};
+        QTest::newRow("two tags in a row") << "[00:01.00]<00:01.00><00:01.20>a" << ""
+                                           << LyricLine{1000, "a", "", words({{1200, 0}}), -1};
+        QTest::newRow("angle text that is no time") << "[00:01.00]<b>粗</b>" << ""
+                                                    << LyricLine{1000, "<b>粗</b>", "", {}, -1};
+        QTest::newRow("offset moves words too") << "[offset:500]\n[00:01.00]<00:01.00>a<00:01.50>b<00:02.00>" << ""
+                                                << LyricLine{500, "ab", "", words({{500, 0}, {1000, 1}}), 1500};
+        QTest::newRow("translation without tags") << "[00:01.00]a" << "[00:01.00]<00:01.00>译<00:01.50>文"
+                                                  << LyricLine{1000, "a", "译文", {}, -1};
+    }
+
+    void wordTimes()
+    {
+        QFETCH(QString, main);
+        QFETCH(QString, translation);
+        QFETCH(LyricLine, line);
+        const LyricModelPtr model = LyricModel::build(main, translation);
+        QCOMPARE(model->lines().size(), 1);
+        QCOMPARE(model->lines().first(), line);
+    }
+
+    // How far a line is sung: word by word, or the whole line until the next one.
+    void fill_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<qint64>("songEnd");
+        QTest::addColumn<qsizetype>("from");
+        QTest::addColumn<qsizetype>("to");
+        QTest::addColumn<qreal>("fraction");
+        QTest::newRow("before the line") << 0 << qint64(500) << qint64(9000) << qsizetype(0) << qsizetype(2) << 0.0;
+        QTest::newRow("half the first word") << 0 << qint64(1500) << qint64(9000) << qsizetype(0) << qsizetype(2) << 0.5;
+        QTest::newRow("half the second word") << 0 << qint64(2500) << qint64(9000) << qsizetype(2) << qsizetype(4) << 0.5;
+        QTest::newRow("after the closing tag") << 0 << qint64(4000) << qint64(9000) << qsizetype(2) << qsizetype(4) << 1.0;
+        QTest::newRow("word runs to the next line") << 1 << qint64(7000) << qint64(9000) << qsizetype(1) << qsizetype(2) << 0.5;
+        QTest::newRow("line until the song's end") << 2 << qint64(8500) << qint64(9000) << qsizetype(0) << qsizetype(4) << 0.5;
+        QTest::newRow("song's end unknown") << 2 << qint64(9000) << qint64(0) << qsizetype(0) << qsizetype(4) << 0.2;
+    }
+
+    void fill()
+    {
+        QFETCH(int, line);
+        QFETCH(qint64, position);
+        QFETCH(qint64, songEnd);
+        const LyricModelPtr model = LyricModel::build(
+            QStringLiteral("[00:01.00]<00:01.00>ab<00:02.00>cd<00:03.00>\n[00:05.00]<00:05.00>e<00:06.00>f\n[00:08.00]line"), {});
+        const LyricFill fill = model->fillAt(line, position, songEnd);
+        QTEST(fill.from, "from");
+        QTEST(fill.to, "to");
+        QTEST(fill.fraction, "fraction");
     }
 
     void hugeAndJunkTextsNeverCrash()

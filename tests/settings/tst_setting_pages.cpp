@@ -1,3 +1,5 @@
+#include "components/desktop_lyric/desktop_lyric_controller.h"
+#include "components/desktop_lyric/desktop_lyric_toggle.h"
 #include "framework/registry.h"
 #include "pages/setting/cache_controller.h"
 #include "pages/setting/cache_page.h"
@@ -21,7 +23,8 @@
 
 using lumora::test::press;
 
-// The cache page's rows, sizes and cleaning; the contact links; saving a payment picture.
+// The cache page's rows, sizes and cleaning; the contact links; saving a payment picture; the
+// desktop lyric switch where no X11 display is.
 class SettingPagesTest : public QObject
 {
     Q_OBJECT
@@ -56,6 +59,22 @@ private Q_SLOTS:
     {
         storage().open(SettingsStore::defaultFilePath());
         m_engine = framework::registry().put(new PlayUtil(nullptr), QString(), true);
+    }
+
+    // Off X11 (here the offscreen platform, as in a Wayland session) the desktop lyric switch
+    // says why the window cannot show, and stays off.
+    void desktopLyricSwitchSaysWhyWithoutX11()
+    {
+        auto *controller = framework::registry().put(new DesktopLyricController(m_engine));
+        QWidget host;
+        auto *toggle = new DesktopLyricToggle(QStringLiteral("词"), &host);
+        host.show();
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+        QVERIFY(m_toasts.texts.contains(QStringLiteral("没有X11显示，桌面歌词不可用")));
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(!controller->isShown() && !controller->window());
+        QCOMPARE(Settings::desktopLyricShown.get(), false);
+        framework::registry().remove<DesktopLyricController>();
     }
 
     void cacheRowsShowSizesAndCleaningEmptiesThem()

@@ -1,5 +1,6 @@
 #include "components/play/play_bar.h"
 
+#include "components/desktop_lyric/desktop_lyric_toggle.h"
 #include "components/elided_label.h"
 #include "components/loading_bars.h"
 #include "components/play/play_bar_cover.h"
@@ -147,6 +148,11 @@ QWidget *PlayBar::sideColumn()
     });
     row->addWidget(speed);
     row->addWidget(new SleepTimerButton(sound->sleepTimer(), QColor(0x5f, 0x63, 0x68), 22, column));
+    auto *desktopLyric = new DesktopLyricToggle(QStringLiteral("词"), column);
+    desktopLyric->setStyleSheet(QStringLiteral("QPushButton { color: #666; font-size: 16px; border: none; padding: 2px 6px; }"
+                                               "QPushButton:checked { color: %1; font-weight: bold; }")
+                                    .arg(ThemeManager::instance().primary().name()));
+    row->addWidget(desktopLyric);
     row->addWidget(m_volume);
     row->addWidget(queue);
     connect(m_volume, &QToolButton::clicked, this,

@@ -62,4 +62,12 @@ inline const QString settings = QStringLiteral("\ue8b8");
 inline const QString image = QStringLiteral("\ue3f4");
 inline const QString article = QStringLiteral("\ue873");
 inline const QString keyboard = QStringLiteral("\ue312");
+inline const QString lockOpen = QStringLiteral("\ue898");
+inline const QString zoomIn = QStringLiteral("\ue8ff");
+inline const QString zoomOut = QStringLiteral("\ue900");
+inline const QString colorize = QStringLiteral("\ue3b8");
+inline const QString shortText = QStringLiteral("\ue261");
+inline const QString viewHeadline = QStringLiteral("\ue8ee");
+inline const QString openInNew = QStringLiteral("\ue89e");
+inline const QString subtitles = QStringLiteral("\ue048");
 } // namespace Icons

@@ -2,6 +2,7 @@
 
 #include "app/window_operations.h"
 #include "components/collection_operate_components.h"
+#include "components/desktop_lyric/desktop_lyric_controller.h"
 #include "framework/navigation.h"
 #include "framework/registry.h"
 #include "pages/home/home_tray.h"
@@ -91,6 +92,9 @@ void HomeController::installPlayUtil()
     QTimer::singleShot(0, engine, [engine] {
         MprisService::start(engine, &WindowOperations::bringToFront, &WindowOperations::quit);
     });
+    // So does the desktop lyric window, when it was shown at the end of the last run.
+    DesktopLyricController *lyric = framework::registry().put(new DesktopLyricController(engine), QString(), true);
+    QTimer::singleShot(0, lyric, &DesktopLyricController::restore);
 }
 
 void HomeController::interceptClose(bool on)
@@ -117,6 +121,8 @@ void HomeController::installTray()
         m_tray->addSleepTimer(engine->sound()->sleepTimer());
     connect(m_tray, &HomeTray::showWindowRequested, this, &WindowOperations::bringToFront);
     connect(m_tray, &HomeTray::quitRequested, this, &HomeController::quit);
+    if (auto *lyric = framework::registry().find<DesktopLyricController>())
+        lyric->addTrayActions(m_tray->menu());
 }
 
 void HomeController::onWindowClose()

@@ -3,6 +3,7 @@
 #include "app/window_operations.h"
 #include "common/cover_art.h"
 #include "components/collection_favourite.h"
+#include "components/desktop_lyric/desktop_lyric_toggle.h"
 #include "components/collection_operate_components.h"
 #include "components/collection_sheets.h"
 #include "components/overlay_panel.h"
@@ -266,6 +267,11 @@ QWidget *PlayDetailPage::sidePart()
     auto *speed = new SpeedButton(m_playUtil->sound(), part);
     speed->button()->setStyleSheet(QStringLiteral("font-size: 15px;"));
     row->addWidget(speed);
+    auto *desktopLyric = new DesktopLyricToggle(Icons::subtitles, part);
+    desktopLyric->setFont(Icons::font(23));
+    desktopLyric->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,0.55); }"
+                                               "QPushButton:checked { color: white; }"));
+    row->addWidget(desktopLyric);
     row->addWidget(m_lyricSheet);
     row->addWidget(volume);
     row->addWidget(m_playList);

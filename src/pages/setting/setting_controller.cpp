@@ -20,6 +20,7 @@ const QList<Action> &actions()
         {&Settings::previousSongHotKey, "上一曲", &PlayUtil::previousSongHotKey},
         {&Settings::playHotKey, "播放/暂停", &PlayUtil::playHotKey},
         {&Settings::nextSongHotKey, "下一曲", &PlayUtil::nextSongHotKey},
+        {&Settings::desktopLyricHotKey, "桌面歌词", &PlayUtil::desktopLyricHotKey},
     };
     return all;
 }
@@ -59,6 +60,8 @@ QString SettingController::registerFor(const QString &storageKey, const HotKey &
         return engine()->registerPreviousSongHotKey(hotKey);
     if (storageKey == Settings::playHotKey.key())
         return engine()->registerPlayHotKey(hotKey);
+    if (storageKey == Settings::desktopLyricHotKey.key())
+        return engine()->registerDesktopLyricHotKey(hotKey);
     return engine()->registerNextSongHotKey(hotKey);
 }
 

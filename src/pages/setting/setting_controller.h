@@ -6,7 +6,7 @@
 class QWidget;
 
 // The settings page's state: the cache figures of CacheController, and the recording of the
-// three global hot keys.
+// four global hot keys.
 class SettingController : public CacheController
 {
     Q_OBJECT
@@ -16,10 +16,10 @@ public:
     static QString formatHotKeyString(const HotKey &hotKey) { return hotKey.displayText(); }
     void showChangeHotKeyDialog(QWidget *context, const HotKey &hotKey, const QString &storageKey);
 
-    // Replaces the key of `storageKey` ("previousSongHotKey", "playHotKey" or "nextSongHotKey")
-    // with `recorded`: the old one stops acting, the new one acts at once and is stored. A
-    // combination another action of ours uses, or one that cannot be registered, is refused:
-    // the old key stays, and the text says why.
+    // Replaces the key of `storageKey` ("previousSongHotKey", "playHotKey", "nextSongHotKey" or
+    // "desktopLyricHotKey") with `recorded`: the old one stops acting, the new one acts at once
+    // and is stored. A combination another action of ours uses, or one that cannot be
+    // registered, is refused: the old key stays, and the text says why.
     QString changeHotKey(const HotKey &oldKey, const HotKey &recorded, const QString &storageKey);
     // Why the engine's keys cannot act, one line each; empty when all can.
     QStringList hotKeyProblems() const;

@@ -60,13 +60,15 @@ QWidget *SettingPage::hotKeySection()
     rows->addWidget(hotKeyRow(QStringLiteral("上一曲"), "previousSongHotKey", 0));
     rows->addWidget(hotKeyRow(QStringLiteral("播放/暂停"), "playHotKey", 1));
     rows->addWidget(hotKeyRow(QStringLiteral("下一曲"), "nextSongHotKey", 2));
+    // Shows the desktop lyric window, unlocks it when locked, hides it otherwise.
+    rows->addWidget(hotKeyRow(QStringLiteral("桌面歌词"), "desktopLyricHotKey", 3));
     return section;
 }
 
 QWidget *SettingPage::hotKeyRow(const QString &label, const char *storageKey, int action)
 {
     framework::Observable<HotKey> *const keys[] = {&m_engine->previousSongHotKey, &m_engine->playHotKey,
-                                                   &m_engine->nextSongHotKey};
+                                                   &m_engine->nextSongHotKey, &m_engine->desktopLyricHotKey};
     framework::Observable<HotKey> &key = *keys[action];
     auto *row = new QWidget(this);
     auto *line = new QHBoxLayout(row);
