@@ -218,9 +218,10 @@ FileRecord Drive::complete(const QString &fileId, const QString &uploadId)
     entry->uploadId.clear();
     entry->size = info.size();
     entry->modifiedMs = info.lastModified().toMSecsSinceEpoch();
-    m_changed = true;
+    const FileRecord record = recordOf(*entry);
+    touchFolder(entry->parentId, QDateTime::currentMSecsSinceEpoch());
     saveIfChanged();
-    return recordOf(*entry);
+    return record;
 }
 
 FileRecord Drive::trash(const QString &id)
@@ -235,7 +236,7 @@ FileRecord Drive::trash(const QString &id)
     }
     DriveEntry *entry = m_index.find(visible.id);
     entry->trashed = true;
-    m_changed = true;
+    touchFolder(entry->parentId, QDateTime::currentMSecsSinceEpoch());
     saveIfChanged();
     return recordOf(*entry);
 }
@@ -355,13 +356,14 @@ void Drive::syncFolder(const QString &folderId)
         knownByDiskName.insert(child->diskName, child->id);
 
     const QDir dir(info.filePath());
+    bool childrenChanged = false;
     for (const QFileInfo &file : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         DriveEntry *known = m_index.find(knownByDiskName.take(file.fileName()));
         if (known && known->folder == file.isDir()) {
             if (!known->folder && (known->size != file.size() || known->modifiedMs != file.lastModified().toMSecsSinceEpoch())) {
                 known->size = file.size();
                 known->modifiedMs = file.lastModified().toMSecsSinceEpoch();
-                m_changed = true;
+                childrenChanged = true;
             }
             continue;
         }
@@ -369,7 +371,7 @@ void Drive::syncFolder(const QString &folderId)
             m_index.removeTree(known->id);
         const DriveEntry entry = entryFromDisk(folderId, file.filePath());
         m_index.insert(entry);
-        m_changed = true;
+        childrenChanged = true;
         if (entry.folder)
             syncFolder(entry.id);
     }
@@ -377,9 +379,21 @@ void Drive::syncFolder(const QString &folderId)
         const DriveEntry *gone = m_index.find(goneId);
         if (gone && !gone->pending && goneId != m_libraryId) {
             m_index.removeTree(goneId);
-            m_changed = true;
+            childrenChanged = true;
         }
     }
+    if (childrenChanged)
+        touchFolder(folderId, stamp);
+}
+
+// A folder's updated_at follows changes of its direct children, as the drive reports it, so a
+// client can tell which folders to list again.
+void Drive::touchFolder(const QString &folderId, qint64 ms)
+{
+    m_changed = true;
+    DriveEntry *folder = m_index.find(folderId);
+    if (folder && folder->modifiedMs < ms)
+        folder->modifiedMs = ms;
 }
 
 void Drive::syncTree(const QString &folderId)
@@ -433,7 +447,7 @@ DriveEntry Drive::makeFolder(const QString &parentId, const QString &name)
     if (!QDir().mkpath(diskPathOf(parentId) + '/' + entry.diskName))
         throw std::runtime_error("cannot create a folder in the drive");
     m_index.insert(entry);
-    m_changed = true;
+    touchFolder(parentId, entry.createdMs);
     return entry;
 }
 

@@ -70,6 +70,7 @@ private:
     qint64 usedBytes() const;
 
     void syncFolder(const QString &folderId);
+    void touchFolder(const QString &folderId, qint64 ms);
     void syncTree(const QString &folderId);
     DriveEntry entryFromDisk(const QString &parentId, const QString &diskPath);
     void setUpLibrary();

@@ -1,4 +1,5 @@
 // lumora-localcloud: runs the local account server and drive until SIGINT or SIGTERM.
+#include "generated_library.h"
 #include "server.h"
 
 #include <QCommandLineParser>
@@ -7,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -17,7 +19,7 @@ struct IntOption
     int minimum;
 };
 
-localcloud::ServerOptions parseOptions(const QCoreApplication &app)
+localcloud::ServerOptions parseOptions(const QCoreApplication &app, std::optional<localcloud::GeneratedLibrary> &generate)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local account server and cloud drive for Lumora音乐."));
@@ -27,6 +29,8 @@ localcloud::ServerOptions parseOptions(const QCoreApplication &app)
         {"port", "Port to listen on; 0 picks a free one (default 8787).", "N"},
         {"data", "Folder for accounts, tokens and drives.", "DIR"},
         {"music", "Folder shown in every drive as Lumora音乐/音乐库.", "DIR"},
+        {"generate", "Fill the music folder (default DATA/generated-music) with SONGS empty songs in FOLDERS "
+                     "folders (default SONGS/20), once.", "SONGS[:FOLDERS]"},
         {"page-size", "Listing page size when a request sends no limit (default 50).", "N"},
         {"auto-approve", "QR codes get scanned and confirmed on their own."},
         {"seed-account", "Create this account at start (or reset its password).", "EMAIL:PASSWORD"},
@@ -38,6 +42,7 @@ localcloud::ServerOptions parseOptions(const QCoreApplication &app)
         {"token-lifetime", "Seconds a drive access token stays valid (default 7200).", "N"},
     });
     parser.process(app);
+    localcloud::GeneratedLibrary generated;
 
     localcloud::ServerOptions options;
     const auto number = [&parser](const char *name, qint64 fallback, qint64 minimum) {
@@ -57,6 +62,19 @@ localcloud::ServerOptions parseOptions(const QCoreApplication &app)
         ? parser.value("data")
         : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/lumora-localcloud";
     options.musicDir = parser.value("music");
+    if (parser.isSet("generate")) {
+        const QStringList numbers = parser.value("generate").split(':');
+        bool songsOk = false;
+        bool foldersOk = numbers.size() == 1;
+        generated.songs = numbers.first().toInt(&songsOk);
+        generated.folders = numbers.size() > 1 ? numbers.at(1).toInt(&foldersOk) : generated.songs / 20;
+        if (!songsOk || !foldersOk || numbers.size() > 2 || generated.songs < 1 || generated.folders < 2) {
+            std::fprintf(stderr, "--generate needs SONGS or SONGS:FOLDERS, at least one song and two folders\n");
+            std::exit(2);
+        }
+        if (options.musicDir.isEmpty())
+            options.musicDir = options.dataDir + "/generated-music";
+    }
     options.pageSize = int(std::min<qint64>(number("page-size", options.pageSize, 1), 100));
     options.autoApprove = parser.isSet("auto-approve");
     options.versionCode = int(number("version-code", options.versionCode, 0));
@@ -75,6 +93,8 @@ localcloud::ServerOptions parseOptions(const QCoreApplication &app)
         options.seedEmail = seed.left(colon);
         options.seedPassword = seed.mid(colon + 1);
     }
+    if (parser.isSet("generate"))
+        generate = generated;
     return options;
 }
 
@@ -84,7 +104,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumora-localcloud"));
-    const localcloud::ServerOptions options = parseOptions(app);
+    std::optional<localcloud::GeneratedLibrary> generate;
+    const localcloud::ServerOptions options = parseOptions(app, generate);
 
     // Block the stop signals before any worker thread starts, then wait for one on this thread.
     sigset_t stopSignals;
@@ -95,6 +116,8 @@ int main(int argc, char **argv)
 
     localcloud::Server server(options);
     try {
+        if (generate)
+            generate->writeTo(options.musicDir);
         server.start();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "lumora-localcloud: %s\n", e.what());
