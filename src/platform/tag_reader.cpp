@@ -21,7 +21,7 @@ namespace {
 constexpr qint64 SniffBytes = 64;
 // Room after the leading tag for the first audio headers, and at the end for trailing tags.
 constexpr qint64 AudioHeaderBytes = 16 * 1024;
-constexpr qint64 DefaultTailBytes = 256 * 1024;
+constexpr qint64 DefaultTailBytes = 64 * 1024;
 constexpr qint64 OggHeadBytes = 256 * 1024;
 
 QByteArray readAt(TagLib::IOStream &stream, qint64 offset, qint64 length)
@@ -233,6 +233,15 @@ TagReader::Extent TagReader::partialExtent(const QByteArray &head, qint64 totalS
     extent.head = std::min(extent.head, totalSize);
     extent.tail = std::min(extent.tail, totalSize);
     return extent;
+}
+
+qint64 TagReader::trailingTagsSize(const QByteArray &tail)
+{
+    const bool id3v1 = tail.size() >= 128 && tail.right(128).startsWith("TAG");
+    const qint64 end = tail.size() - (id3v1 ? 128 : 0);
+    const QByteArray footer = tail.mid(end - 32, 32);
+    const qint64 ape = footer.startsWith("APETAGEX") ? qFromLittleEndian<quint32>(footer.constData() + 12) + 32 : 0;
+    return (id3v1 ? 128 : 0) + ape; // an APE tag's size counts its items and footer; its header comes before
 }
 
 std::optional<AudioTags> TagReader::readPartialTags(const QByteArray &head, const QByteArray &tail, qint64 totalSize,

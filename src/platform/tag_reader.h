@@ -31,6 +31,9 @@ public:
         qint64 tail;
     };
     static Extent partialExtent(const QByteArray &head, qint64 totalSize);
+    // How many bytes at the end of a file its ID3v1 and APE tags take, told by its last bytes
+    // `tail`: an APE tag with a cover can outgrow the tail partialExtent asks for.
+    static qint64 trailingTagsSize(const QByteArray &tail);
 
     // The tags of a file still arriving: its first bytes, its last bytes, its whole size and the
     // extension of its name. nullopt as for readTags.

@@ -111,6 +111,14 @@ def make_bases(out):
     for name, path in bases.items():
         command += codecs[name] + common + [path]
     subprocess.run(command, check=True)
+    # Five minutes at a low rate: a file whose middle a read of its first and last bytes leaves out.
+    long_command = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=440:duration=300:sample_rate=8000"]
+    for name, codec in (("long.mp3", ["-c:a", "libmp3lame", "-b:a", "8k", "-id3v2_version", "0"]),
+                        ("long.m4a", ["-c:a", "aac", "-b:a", "16k"])):
+        bases[name] = os.path.join(out, "base." + name)
+        long_command += codec + common + [bases[name]]
+    subprocess.run(long_command, check=True)
     bases["ape"] = os.path.join(out, "base.ape")
     with open(bases["ape"], "wb") as f:
         f.write(ape_silence(0.4))
@@ -476,6 +484,16 @@ def main():
             path = new_file(base, base, song, variant + tag, lyric, cover, gain, r128=kind is OggOpus)
             write_ogg(kind, path, stand_ins[:4], song[4], stand_in_lyric, cover, gain)
             swap_markers(path, swaps)
+
+    # Files longer than the bytes a read before the download's end takes from each end.
+    song = SONGS[1]
+    lyric = lyric_of(song[0])
+    path = new_file("long.mp3", "mp3", song, "long-id3v24-utf8", lyric, True)
+    write_id3v2(path, song[:4], song[4], lyric, True, 4, 3, False)
+    path = new_file("long.mp3", "mp3", song, "long-mp3-ape-gbk", lyric, True)
+    append_bytes(path, ape_tag(ape_items(song, "gbk", lyric, True, False)))
+    path = new_file("long.m4a", "m4a", song, "long-m4a-utf8", lyric, True)
+    write_mp4(path, song[:4], song[4], lyric, True, False)
 
     for base in bases.values():
         os.remove(base)
