@@ -9,8 +9,7 @@
 // Loudness values stored in a file's tags: ReplayGain (gains in dB, peaks as sample amplitude
 // with 1.0 full scale) and the Opus R128 gains (in dB, relative to -23 LUFS). Absent when the
 // tags carry none.
-struct LoudnessTags
-{
+struct LoudnessTags {
     std::optional<double> trackGainDb;
     std::optional<double> trackPeak;
     std::optional<double> albumGainDb;
@@ -23,11 +22,10 @@ struct LoudnessTags
 
 // What the tags of an audio file say, its texts already decoded (see TextDecoding). Texts are ""
 // and lists empty when the tag is absent. This is the record other parts store and show.
-struct AudioTags
-{
+struct AudioTags {
     QString title;
-    QStringList artists;  // track artist names, each one entry
-    QString author;       // "AUTHOR" tag, else the lyricist (ID3v2 TEXT)
+    QStringList artists; // track artist names, each one entry
+    QString author; // "AUTHOR" tag, else the lyricist (ID3v2 TEXT)
     QString album;
     QString albumArtist;
     QString genre;
@@ -37,9 +35,9 @@ struct AudioTags
     int bitrateKbps = 0;
     int sampleRate = 0;
     int channels = 0;
-    QByteArray coverArt;  // the front cover, else the first embedded picture, raw bytes
+    QByteArray coverArt; // the front cover, else the first embedded picture, raw bytes
     QString coverMimeType;
-    QString lyrics;       // the embedded unsynchronised lyric text, "" when none
+    QString lyrics; // the embedded unsynchronised lyric text, "" when none
     LoudnessTags loudness;
 
     // The artist text shown for a song: the artist names joined with "&", or the author when

@@ -34,17 +34,11 @@ TagLib::ByteVector PartialFileStream::readBlock(unsigned long length)
     return block;
 }
 
-void PartialFileStream::writeBlock(const TagLib::ByteVector &)
-{
-}
+void PartialFileStream::writeBlock(const TagLib::ByteVector&) { }
 
-void PartialFileStream::insert(const TagLib::ByteVector &, unsigned long, unsigned long)
-{
-}
+void PartialFileStream::insert(const TagLib::ByteVector&, unsigned long, unsigned long) { }
 
-void PartialFileStream::removeBlock(unsigned long, unsigned long)
-{
-}
+void PartialFileStream::removeBlock(unsigned long, unsigned long) { }
 
 bool PartialFileStream::readOnly() const
 {
@@ -72,6 +66,4 @@ long PartialFileStream::length()
     return long(m_size);
 }
 
-void PartialFileStream::truncate(long)
-{
-}
+void PartialFileStream::truncate(long) { }

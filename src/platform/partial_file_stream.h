@@ -8,15 +8,14 @@
 // optionally, its last ones, standing for a file of `totalSize` bytes. Bytes in between read as
 // zeros, which no tag block starts with, so a reader finds the tags at both ends and the audio
 // headers after the leading tag as they are in the whole file.
-class PartialFileStream : public TagLib::IOStream
-{
+class PartialFileStream : public TagLib::IOStream {
 public:
     PartialFileStream(QByteArray head, QByteArray tail, qint64 totalSize);
 
     TagLib::FileName name() const override;
     TagLib::ByteVector readBlock(unsigned long length) override;
-    void writeBlock(const TagLib::ByteVector &data) override;
-    void insert(const TagLib::ByteVector &data, unsigned long start = 0, unsigned long replace = 0) override;
+    void writeBlock(const TagLib::ByteVector& data) override;
+    void insert(const TagLib::ByteVector& data, unsigned long start = 0, unsigned long replace = 0) override;
     void removeBlock(unsigned long start = 0, unsigned long length = 0) override;
     bool readOnly() const override;
     bool isOpen() const override;

@@ -10,11 +10,10 @@
 // LYRICS, REPLAYGAIN_TRACK_GAIN, ...), in tag order. A value comes either as bytes whose
 // encoding is still to be decided (legacy single-byte frames, or UTF-8 that a format promised)
 // or as text its format stored unambiguously (UTF-16).
-class TagFields
-{
+class TagFields {
 public:
-    void addBytes(const QByteArray &key, const QByteArray &value);
-    void addText(const QByteArray &key, const QString &value);
+    void addBytes(const QByteArray& key, const QByteArray& value);
+    void addText(const QByteArray& key, const QString& value);
     bool isEmpty() const { return m_values.isEmpty(); }
 
     // Every value as text. The byte values take one encoding decided over the whole tag
@@ -23,8 +22,7 @@ public:
     QList<std::pair<QByteArray, QString>> decoded() const;
 
 private:
-    struct Value
-    {
+    struct Value {
         QByteArray key;
         QByteArray bytes;
         QString text;

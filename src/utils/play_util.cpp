@@ -9,6 +9,7 @@
 #include "service/play_service.h"
 #include "utils/common_util.h"
 #include "utils/dio/dio_hooks.h"
+#include "utils/play/streamed_tags.h"
 #include "utils/toast_util.h"
 
 #include <QJsonArray>
@@ -57,6 +58,8 @@ void PlayUtil::onInit()
                                    DownloadCache::UnlimitedEntries, this);
     m_externalLyricCache = new DownloadCache(QStringLiteral("libCachedExternalLyricData"),
                                              DownloadCache::DefaultStalePeriod, DownloadCache::UnlimitedEntries, this);
+    m_streamedTags = new StreamedTags(m_songCache, this);
+    connect(m_streamedTags, &StreamedTags::tagsRead, this, &PlayUtil::showStreamedTags);
     initCurrentSongFromStorage();
     initLyricUI();
     subscribeToPlayer();
