@@ -28,7 +28,7 @@
 
 namespace {
 
-bool run(const QString& program, const QStringList& arguments)
+bool run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -42,7 +42,7 @@ double percentile(QList<double> values, double p)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size()))));
 }
 
-void readingFigures(const QString& dir)
+void readingFigures(const QString &dir)
 {
     QFile expected(dir + QStringLiteral("/expected.json"));
     if (!expected.open(QIODevice::ReadOnly))
@@ -50,7 +50,7 @@ void readingFigures(const QString& dir)
     const QJsonArray rows = QJsonDocument::fromJson(expected.readAll()).array();
     QList<double> times;
     for (int round = 0; round < 5; ++round) {
-        for (const QJsonValue& row : rows) {
+        for (const QJsonValue &row : rows) {
             QElapsedTimer timer;
             timer.start();
             const std::optional<AudioTags> tags = TagReader::readTags(dir + u'/' + row[u"file"].toString());
@@ -65,12 +65,12 @@ void readingFigures(const QString& dir)
 
 // A song of `minutes` minutes at a high rate with title, artist and a front cover, made by ffmpeg
 // and tagged by mutagen.
-bool makeLongSong(const QString& path, int minutes)
+bool makeLongSong(const QString &path, int minutes)
 {
     if (!run(QStringLiteral("ffmpeg"),
-            { "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                 QStringLiteral("sine=frequency=440:duration=%1").arg(minutes * 60), "-b:a", "256k", "-map_metadata",
-                "-1", path }))
+                "-1", path}))
         return false;
     const QString script = QStringLiteral(
         "import sys, mutagen\n"
@@ -89,20 +89,20 @@ bool makeLongSong(const QString& path, int minutes)
     const QString cover = pictures.filePath(QStringLiteral("cover.png"));
     QImage image(300, 300, QImage::Format_RGB32);
     image.fill(QColor(0x58, 0x5e, 0xaa));
-    return image.save(cover, "PNG") && run(QStringLiteral(LUMORA_SYSTEM_PYTHON), { "-c", script, path, cover });
+    return image.save(cover, "PNG") && run(QStringLiteral(LUMORA_SYSTEM_PYTHON), {"-c", script, path, cover});
 }
 
-Song songOf(lumora::test::CloudSession& session, const QString& name)
+Song songOf(lumora::test::CloudSession &session, const QString &name)
 {
     const QJsonObject found = session.drivePost(QStringLiteral("/adrive/v1.0/openFile/search"),
-        QJsonObject { { "drive_id", Settings::driveId.get() }, { "query", QStringLiteral("name = '%1'").arg(name) } });
+        QJsonObject{{"drive_id", Settings::driveId.get()}, {"query", QStringLiteral("name = '%1'").arg(name)}});
     const QJsonObject item = found.value("items").toArray().first().toObject();
     return PlayUtil::songOfEntry(
-        PlayUtil::Entry { { "songId", item.value("file_id") }, { "songName", name }, { "fileSize", item.value("size") },
-            { "fileExtension", item.value("file_extension") }, { "createTime", item.value("created_at") } });
+        PlayUtil::Entry{{"songId", item.value("file_id")}, {"songName", name}, {"fileSize", item.value("size")},
+            {"fileExtension", item.value("file_extension")}, {"createTime", item.value("created_at")}});
 }
 
-void streamingFigures(lumora::test::CloudSession& session, PlayUtil& playUtil, const QString& name)
+void streamingFigures(lumora::test::CloudSession &session, PlayUtil &playUtil, const QString &name)
 {
     const Song song = songOf(session, name);
     qint64 titleAt = -1;
@@ -129,7 +129,7 @@ void streamingFigures(lumora::test::CloudSession& session, PlayUtil& playUtil, c
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     const BenchHome home;
     qputenv("LUMORA_MPV_AO", "null");
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir fixtures;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : fixtures.path();
-    if (argc <= 1 && !run(QStringLiteral(LUMORA_SYSTEM_PYTHON), { QStringLiteral(LUMORA_TAG_FIXTURE_SCRIPT), dir }))
+    if (argc <= 1 && !run(QStringLiteral(LUMORA_SYSTEM_PYTHON), {QStringLiteral(LUMORA_TAG_FIXTURE_SCRIPT), dir}))
         return 1;
     readingFigures(dir);
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     if (!session.start())
         return 1;
     const QString music = session.musicDir();
-    for (const char* name : { "long.mp3", "long.m4a" }) {
+    for (const char *name : {"long.mp3", "long.m4a"}) {
         const QString path = music + u'/' + QString::fromLatin1(name);
         if (!makeLongSong(path, 8))
             return 1;

@@ -13,7 +13,7 @@ QString AudioTags::artistText() const
 QString AudioTags::describe() const
 {
     const auto number
-        = [](const std::optional<double>& value) { return value ? QString::number(*value) : QStringLiteral("-"); };
+        = [](const std::optional<double> &value) { return value ? QString::number(*value) : QStringLiteral("-"); };
     return QStringLiteral("title=%1 artists=[%2] author=%3 album=%4 albumArtist=%5 genre=%6 year=%7 track=%8 "
                           "durationMs=%9 bitrate=%10kbps sampleRate=%11 channels=%12 cover=%13 bytes %14 "
                           "lyrics=%15 chars replayGain=%16/%17 album %18/%19 r128=%20/%21")

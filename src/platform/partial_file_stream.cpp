@@ -34,9 +34,9 @@ TagLib::ByteVector PartialFileStream::readBlock(unsigned long length)
     return block;
 }
 
-void PartialFileStream::writeBlock(const TagLib::ByteVector&) { }
+void PartialFileStream::writeBlock(const TagLib::ByteVector &) { }
 
-void PartialFileStream::insert(const TagLib::ByteVector&, unsigned long, unsigned long) { }
+void PartialFileStream::insert(const TagLib::ByteVector &, unsigned long, unsigned long) { }
 
 void PartialFileStream::removeBlock(unsigned long, unsigned long) { }
 

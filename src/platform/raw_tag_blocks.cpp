@@ -11,7 +11,7 @@ namespace {
 // Blocks larger than this are no tag worth reading (a cover is at most a few MiB).
 constexpr qint64 MaxBlock = 64LL * 1024 * 1024;
 
-QByteArray readAt(TagLib::IOStream& stream, qint64 offset, qint64 length)
+QByteArray readAt(TagLib::IOStream &stream, qint64 offset, qint64 length)
 {
     if (offset < 0 || length <= 0 || length > MaxBlock || offset + length > stream.length())
         return {};
@@ -20,17 +20,17 @@ QByteArray readAt(TagLib::IOStream& stream, qint64 offset, qint64 length)
     return QByteArray(block.data(), qsizetype(block.size()));
 }
 
-quint32 le32(const QByteArray& bytes, qsizetype at)
+quint32 le32(const QByteArray &bytes, qsizetype at)
 {
     return at + 4 <= bytes.size() ? qFromLittleEndian<quint32>(bytes.constData() + at) : 0;
 }
 
-quint32 be32(const QByteArray& bytes, qsizetype at)
+quint32 be32(const QByteArray &bytes, qsizetype at)
 {
     return at + 4 <= bytes.size() ? qFromBigEndian<quint32>(bytes.constData() + at) : 0;
 }
 
-QList<RawTagBlocks::Item> parseApeItems(const QByteArray& data, quint32 count)
+QList<RawTagBlocks::Item> parseApeItems(const QByteArray &data, quint32 count)
 {
     QList<RawTagBlocks::Item> items;
     qsizetype at = 0;
@@ -41,7 +41,7 @@ QList<RawTagBlocks::Item> parseApeItems(const QByteArray& data, quint32 count)
         if (keyEnd < 0 || length > data.size() - keyEnd - 1)
             break;
         const QByteArray key = data.mid(at + 8, keyEnd - at - 8).toUpper();
-        items.append({ key, data.mid(keyEnd + 1, length), ((flags >> 1) & 3) == 0, 1 });
+        items.append({key, data.mid(keyEnd + 1, length), ((flags >> 1) & 3) == 0, 1});
         at = keyEnd + 1 + length;
     }
     return items;
@@ -54,7 +54,7 @@ struct Atom {
 };
 
 // The atoms between `from` and `to`, header by header.
-QList<Atom> atomsIn(TagLib::IOStream& stream, qint64 from, qint64 to)
+QList<Atom> atomsIn(TagLib::IOStream &stream, qint64 from, qint64 to)
 {
     QList<Atom> atoms;
     while (from + 8 <= to) {
@@ -71,15 +71,15 @@ QList<Atom> atomsIn(TagLib::IOStream& stream, qint64 from, qint64 to)
         }
         if (size < headerSize || from + size > to)
             break;
-        atoms.append({ from + headerSize, from + size, header.mid(4, 4) });
+        atoms.append({from + headerSize, from + size, header.mid(4, 4)});
         from += size;
     }
     return atoms;
 }
 
-std::optional<Atom> child(TagLib::IOStream& stream, const Atom& parent, const char* type, qint64 skip = 0)
+std::optional<Atom> child(TagLib::IOStream &stream, const Atom &parent, const char *type, qint64 skip = 0)
 {
-    for (const Atom& atom : atomsIn(stream, parent.start + skip, parent.end)) {
+    for (const Atom &atom : atomsIn(stream, parent.start + skip, parent.end)) {
         if (atom.type == type)
             return atom;
     }
@@ -88,7 +88,7 @@ std::optional<Atom> child(TagLib::IOStream& stream, const Atom& parent, const ch
 
 } // namespace
 
-QList<RawTagBlocks::Item> RawTagBlocks::apeItems(TagLib::IOStream& stream)
+QList<RawTagBlocks::Item> RawTagBlocks::apeItems(TagLib::IOStream &stream)
 {
     const qint64 length = stream.length();
     qint64 end = length;
@@ -103,7 +103,7 @@ QList<RawTagBlocks::Item> RawTagBlocks::apeItems(TagLib::IOStream& stream)
     return parseApeItems(readAt(stream, end - size, size - 32), le32(footer, 16));
 }
 
-QList<RawTagBlocks::Item> RawTagBlocks::vorbisComments(const QByteArray& block)
+QList<RawTagBlocks::Item> RawTagBlocks::vorbisComments(const QByteArray &block)
 {
     QList<Item> items;
     qsizetype at = 4 + qsizetype(le32(block, 0));
@@ -117,12 +117,12 @@ QList<RawTagBlocks::Item> RawTagBlocks::vorbisComments(const QByteArray& block)
         at += 4 + length;
         const qsizetype equals = entry.indexOf('=');
         if (equals > 0)
-            items.append({ entry.left(equals).toUpper(), entry.mid(equals + 1), true, 1 });
+            items.append({entry.left(equals).toUpper(), entry.mid(equals + 1), true, 1});
     }
     return items;
 }
 
-QByteArray RawTagBlocks::flacCommentBlock(TagLib::IOStream& stream)
+QByteArray RawTagBlocks::flacCommentBlock(TagLib::IOStream &stream)
 {
     qint64 at = 0;
     const QByteArray id3 = readAt(stream, 0, 10);
@@ -146,9 +146,9 @@ QByteArray RawTagBlocks::flacCommentBlock(TagLib::IOStream& stream)
     return {};
 }
 
-QList<RawTagBlocks::Item> RawTagBlocks::mp4Items(TagLib::IOStream& stream)
+QList<RawTagBlocks::Item> RawTagBlocks::mp4Items(TagLib::IOStream &stream)
 {
-    const Atom file { 0, stream.length(), QByteArray() };
+    const Atom file{0, stream.length(), QByteArray()};
     std::optional<Atom> ilst = child(stream, file, "moov");
     ilst = ilst ? child(stream, *ilst, "udta") : std::nullopt;
     ilst = ilst ? child(stream, *ilst, "meta") : std::nullopt;
@@ -156,22 +156,22 @@ QList<RawTagBlocks::Item> RawTagBlocks::mp4Items(TagLib::IOStream& stream)
     QList<Item> items;
     if (!ilst)
         return items;
-    for (const Atom& item : atomsIn(stream, ilst->start, ilst->end)) {
+    for (const Atom &item : atomsIn(stream, ilst->start, ilst->end)) {
         QByteArray key = item.type;
-        for (const Atom& part : atomsIn(stream, item.start, item.end)) {
+        for (const Atom &part : atomsIn(stream, item.start, item.end)) {
             const QByteArray content = readAt(stream, part.start, part.end - part.start);
             if (part.type == "name")
                 key = content.mid(4).toUpper();
             else if (part.type == "data" && content.size() >= 8) {
                 const int type = int(be32(content, 0) & 0xffffff);
-                items.append({ key, content.mid(8), type == 1 || type == 2, type });
+                items.append({key, content.mid(8), type == 1 || type == 2, type});
             }
         }
     }
     return items;
 }
 
-QList<RawTagBlocks::Item> RawTagBlocks::riffInfo(TagLib::IOStream& stream)
+QList<RawTagBlocks::Item> RawTagBlocks::riffInfo(TagLib::IOStream &stream)
 {
     QList<Item> items;
     const QByteArray riff = readAt(stream, 0, 12);
@@ -190,7 +190,7 @@ QList<RawTagBlocks::Item> RawTagBlocks::riffInfo(TagLib::IOStream& stream)
                 QByteArray value = info.mid(i + 8, length);
                 while (value.endsWith('\0'))
                     value.chop(1);
-                items.append({ info.mid(i, 4), value, true, 1 });
+                items.append({info.mid(i, 4), value, true, 1});
                 i += 8 + length + (length & 1);
             }
         }

@@ -21,14 +21,14 @@ struct Item {
 };
 
 // The items of the APEv2 tag at the end of the stream (before an ID3v1 tag, when there is one).
-QList<Item> apeItems(TagLib::IOStream& stream);
+QList<Item> apeItems(TagLib::IOStream &stream);
 // The comments of a Vorbis comment block (vendor string, count, "KEY=value" entries).
-QList<Item> vorbisComments(const QByteArray& block);
+QList<Item> vorbisComments(const QByteArray &block);
 // The Vorbis comment block among a FLAC stream's metadata blocks, "" when there is none.
-QByteArray flacCommentBlock(TagLib::IOStream& stream);
+QByteArray flacCommentBlock(TagLib::IOStream &stream);
 // The items of an MP4 stream's moov/udta/meta/ilst, a "----" item under its freeform name.
-QList<Item> mp4Items(TagLib::IOStream& stream);
+QList<Item> mp4Items(TagLib::IOStream &stream);
 // The subchunks of a RIFF file's LIST INFO chunk, trailing NULs cut.
-QList<Item> riffInfo(TagLib::IOStream& stream);
+QList<Item> riffInfo(TagLib::IOStream &stream);
 
 } // namespace RawTagBlocks

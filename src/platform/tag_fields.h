@@ -12,8 +12,8 @@
 // or as text its format stored unambiguously (UTF-16).
 class TagFields {
 public:
-    void addBytes(const QByteArray& key, const QByteArray& value);
-    void addText(const QByteArray& key, const QString& value);
+    void addBytes(const QByteArray &key, const QByteArray &value);
+    void addText(const QByteArray &key, const QString &value);
     bool isEmpty() const { return m_values.isEmpty(); }
 
     // Every value as text. The byte values take one encoding decided over the whole tag

@@ -24,7 +24,7 @@ constexpr qint64 AudioHeaderBytes = 16 * 1024;
 constexpr qint64 DefaultTailBytes = 64 * 1024;
 constexpr qint64 OggHeadBytes = 256 * 1024;
 
-QByteArray readAt(TagLib::IOStream& stream, qint64 offset, qint64 length)
+QByteArray readAt(TagLib::IOStream &stream, qint64 offset, qint64 length)
 {
     stream.seek(long(offset));
     const TagLib::ByteVector block = stream.readBlock(static_cast<unsigned long>(length));
@@ -32,7 +32,7 @@ QByteArray readAt(TagLib::IOStream& stream, qint64 offset, qint64 length)
 }
 
 // The size of an ID3v2 tag that `head` starts with, 0 when it starts with none.
-qint64 id3v2Size(const QByteArray& head)
+qint64 id3v2Size(const QByteArray &head)
 {
     if (!head.startsWith("ID3") || head.size() < 10)
         return 0;
@@ -42,7 +42,7 @@ qint64 id3v2Size(const QByteArray& head)
 
 // The bytes that tell a file's format: its first ones, or for an ID3v2 tag in front of FLAC
 // audio those after the tag.
-QByteArray contentHead(TagLib::IOStream& stream)
+QByteArray contentHead(TagLib::IOStream &stream)
 {
     const QByteArray head = readAt(stream, 0, SniffBytes);
     if (const qint64 tag = id3v2Size(head); tag > 0) {
@@ -53,13 +53,13 @@ QByteArray contentHead(TagLib::IOStream& stream)
     return head;
 }
 
-QString first(const QHash<QByteArray, QStringList>& values, const char* key)
+QString first(const QHash<QByteArray, QStringList> &values, const char *key)
 {
     const QStringList list = values.value(key);
     return list.isEmpty() ? QString() : list.front();
 }
 
-int leadingNumber(const QString& text)
+int leadingNumber(const QString &text)
 {
     qsizetype digits = 0;
     const QString trimmed = text.trimmed();
@@ -69,7 +69,7 @@ int leadingNumber(const QString& text)
 }
 
 // "-6.54 dB", "0.988", "+1.2": the number the text starts with.
-std::optional<double> leadingReal(const QString& text)
+std::optional<double> leadingReal(const QString &text)
 {
     const QString trimmed = text.trimmed();
     qsizetype end = 0;
@@ -80,7 +80,7 @@ std::optional<double> leadingReal(const QString& text)
     return ok ? std::optional(value) : std::nullopt;
 }
 
-std::optional<double> r128Db(const QString& text)
+std::optional<double> r128Db(const QString &text)
 {
     // Q7.8 fixed point, in 1/256 dB.
     bool ok = false;
@@ -89,12 +89,12 @@ std::optional<double> r128Db(const QString& text)
 }
 
 // The value of each field from the first tag that has it.
-QHash<QByteArray, QStringList> mergedValues(const TagSources& sources)
+QHash<QByteArray, QStringList> mergedValues(const TagSources &sources)
 {
     QHash<QByteArray, QStringList> values;
-    for (const TagFields& tag : sources.tags) {
+    for (const TagFields &tag : sources.tags) {
         QHash<QByteArray, QStringList> own;
-        for (const auto& [key, text] : tag.decoded()) {
+        for (const auto &[key, text] : tag.decoded()) {
             const QString trimmed = key == "LYRICS" ? text : text.trimmed();
             if (!trimmed.isEmpty())
                 own[key] << trimmed;
@@ -107,7 +107,7 @@ QHash<QByteArray, QStringList> mergedValues(const TagSources& sources)
     return values;
 }
 
-AudioTags assemble(const TagSources& sources, const TagLib::AudioProperties& audio)
+AudioTags assemble(const TagSources &sources, const TagLib::AudioProperties &audio)
 {
     const QHash<QByteArray, QStringList> values = mergedValues(sources);
     AudioTags tags;
@@ -137,7 +137,7 @@ AudioTags assemble(const TagSources& sources, const TagLib::AudioProperties& aud
     return tags;
 }
 
-std::unique_ptr<TagLib::File> openAs(const TagFormat* format, TagLib::IOStream& stream)
+std::unique_ptr<TagLib::File> openAs(const TagFormat *format, TagLib::IOStream &stream)
 {
     if (!format)
         return nullptr;
@@ -149,14 +149,14 @@ std::unique_ptr<TagLib::File> openAs(const TagFormat* format, TagLib::IOStream& 
     return file;
 }
 
-std::optional<AudioTags> readStream(TagLib::IOStream& stream, const QString& extension)
+std::optional<AudioTags> readStream(TagLib::IOStream &stream, const QString &extension)
 {
     const QByteArray head = contentHead(stream);
-    const TagFormat* format = tagFormatFor(extension, head);
+    const TagFormat *format = tagFormatFor(extension, head);
     std::unique_ptr<TagLib::File> file = openAs(format, stream);
     if (!file) {
         // A misnamed file (Opus in .ogg, FLAC in .mp3) is read as what its bytes say.
-        const TagFormat* byContent = tagFormatByContent(head);
+        const TagFormat *byContent = tagFormatByContent(head);
         format = byContent != format ? byContent : nullptr;
         file = openAs(format, stream);
     }
@@ -168,7 +168,7 @@ std::optional<AudioTags> readStream(TagLib::IOStream& stream, const QString& ext
 }
 
 // The end of the leading metadata of a FLAC stream, as far as `head` shows its blocks.
-qint64 flacMetadataEnd(const QByteArray& head, qint64 at)
+qint64 flacMetadataEnd(const QByteArray &head, qint64 at)
 {
     at += 4;
     while (at + 4 <= head.size()) {
@@ -182,7 +182,7 @@ qint64 flacMetadataEnd(const QByteArray& head, qint64 at)
 
 // The top-level atoms of an MP4 head: how much of the head holds moov, or where the atoms
 // after mdat begin (moov written last).
-TagReader::Extent mp4Extent(const QByteArray& head, qint64 totalSize)
+TagReader::Extent mp4Extent(const QByteArray &head, qint64 totalSize)
 {
     qint64 at = 0;
     while (at + 8 <= head.size()) {
@@ -193,17 +193,17 @@ TagReader::Extent mp4Extent(const QByteArray& head, qint64 totalSize)
         if (size < 8)
             break;
         if (type == "moov")
-            return { at + size + AudioHeaderBytes, 0 };
+            return {at + size + AudioHeaderBytes, 0};
         if (type == "mdat")
-            return { at + 16 + AudioHeaderBytes, std::max<qint64>(totalSize - at - size, 0) };
+            return {at + 16 + AudioHeaderBytes, std::max<qint64>(totalSize - at - size, 0)};
         at += size;
     }
-    return { at + AudioHeaderBytes, DefaultTailBytes };
+    return {at + AudioHeaderBytes, DefaultTailBytes};
 }
 
 } // namespace
 
-std::optional<AudioTags> TagReader::readTags(const QString& path)
+std::optional<AudioTags> TagReader::readTags(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
@@ -214,9 +214,9 @@ std::optional<AudioTags> TagReader::readTags(const QString& path)
     return readStream(stream, QFileInfo(path).suffix());
 }
 
-TagReader::Extent TagReader::partialExtent(const QByteArray& head, qint64 totalSize)
+TagReader::Extent TagReader::partialExtent(const QByteArray &head, qint64 totalSize)
 {
-    Extent extent { SniffBytes, DefaultTailBytes };
+    Extent extent{SniffBytes, DefaultTailBytes};
     const qint64 id3 = id3v2Size(head);
     if (head.mid(id3).startsWith("fLaC"))
         extent.head = flacMetadataEnd(head, id3) + AudioHeaderBytes;
@@ -235,7 +235,7 @@ TagReader::Extent TagReader::partialExtent(const QByteArray& head, qint64 totalS
     return extent;
 }
 
-qint64 TagReader::trailingTagsSize(const QByteArray& tail)
+qint64 TagReader::trailingTagsSize(const QByteArray &tail)
 {
     const bool id3v1 = tail.size() >= 128 && tail.right(128).startsWith("TAG");
     const qint64 end = tail.size() - (id3v1 ? 128 : 0);
@@ -245,13 +245,13 @@ qint64 TagReader::trailingTagsSize(const QByteArray& tail)
 }
 
 std::optional<AudioTags> TagReader::readPartialTags(
-    const QByteArray& head, const QByteArray& tail, qint64 totalSize, const QString& extension)
+    const QByteArray &head, const QByteArray &tail, qint64 totalSize, const QString &extension)
 {
     PartialFileStream stream(head, tail, totalSize);
     return readStream(stream, extension);
 }
 
-std::optional<QString> TagReader::readInternalLyric(const QString& path)
+std::optional<QString> TagReader::readInternalLyric(const QString &path)
 {
     const std::optional<AudioTags> tags = readTags(path);
     if (!tags || tags->lyrics.isEmpty())

@@ -18,7 +18,7 @@
 class TagReader {
 public:
     // nullopt when the file cannot be opened or is no audio file of a known format.
-    static std::optional<AudioTags> readTags(const QString& path);
+    static std::optional<AudioTags> readTags(const QString &path);
     static QCoro::Task<std::optional<AudioTags>> readTagsAsync(QString path);
 
     // Which bytes of a file of `totalSize` bytes a read of its tags needs, told by its first bytes
@@ -28,20 +28,20 @@ public:
         qint64 head;
         qint64 tail;
     };
-    static Extent partialExtent(const QByteArray& head, qint64 totalSize);
+    static Extent partialExtent(const QByteArray &head, qint64 totalSize);
     // How many bytes at the end of a file its ID3v1 and APE tags take, told by its last bytes
     // `tail`: an APE tag with a cover can outgrow the tail partialExtent asks for.
-    static qint64 trailingTagsSize(const QByteArray& tail);
+    static qint64 trailingTagsSize(const QByteArray &tail);
 
     // The tags of a file still arriving: its first bytes, its last bytes, its whole size and the
     // extension of its name. nullopt as for readTags.
     static std::optional<AudioTags> readPartialTags(
-        const QByteArray& head, const QByteArray& tail, qint64 totalSize, const QString& extension);
+        const QByteArray &head, const QByteArray &tail, qint64 totalSize, const QString &extension);
     static QCoro::Task<std::optional<AudioTags>> readPartialTagsAsync(
         QByteArray head, QByteArray tail, qint64 totalSize, QString extension);
 
     // The song's embedded lyric text (ID3v2 USLT, Vorbis LYRICS/UNSYNCEDLYRICS, MP4 ©lyr, APEv2
     // Lyrics, WM/Lyrics); nullopt when there is none or the file is unreadable.
-    static std::optional<QString> readInternalLyric(const QString& path);
+    static std::optional<QString> readInternalLyric(const QString &path);
     static QCoro::Task<std::optional<QString>> readInternalLyricAsync(QString path);
 };

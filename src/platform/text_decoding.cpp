@@ -8,7 +8,7 @@
 
 namespace {
 
-std::optional<QString> throughIconv(const QByteArray& bytes, const char* charset)
+std::optional<QString> throughIconv(const QByteArray &bytes, const char *charset)
 {
     iconv_t converter = iconv_open("UTF-8", charset);
     if (converter == iconv_t(-1))
@@ -16,9 +16,9 @@ std::optional<QString> throughIconv(const QByteArray& bytes, const char* charset
     // Each of these encodings takes at least as many bytes per character as UTF-8 needs less
     // one: the output never outgrows twice the input plus a little.
     QByteArray out(bytes.size() * 2 + 4, Qt::Uninitialized);
-    char* in = const_cast<char*>(bytes.constData());
+    char *in = const_cast<char *>(bytes.constData());
     size_t inLeft = size_t(bytes.size());
-    char* to = out.data();
+    char *to = out.data();
     size_t outLeft = size_t(out.size());
     const size_t result = iconv(converter, &in, &inLeft, &to, &outLeft);
     iconv_close(converter);
@@ -49,7 +49,7 @@ bool isCjkLetter(char16_t c)
 // A reading that a Chinese tag plausibly meant: some Chinese or Japanese character, nothing
 // from the private use area (where the user-defined and unassigned codes of GBK land) and no
 // control character.
-bool readsAsChinese(const QString& text)
+bool readsAsChinese(const QString &text)
 {
     bool cjk = false;
     for (const QChar c : text) {
@@ -66,7 +66,7 @@ bool readsAsChinese(const QString& text)
 // A440-C67E, and symbols A1-A3 for Big5), a quarter for GB2312's kana rows (Japanese titles
 // and lyrics are written in GBK too), one for the rest. Text really written in one encoding is mostly common
 // there and mostly rare in the other's reading.
-int rareness(const QByteArray& bytes, bool big5)
+int rareness(const QByteArray &bytes, bool big5)
 {
     int quarters = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -88,17 +88,17 @@ int rareness(const QByteArray& bytes, bool big5)
     return quarters;
 }
 
-bool allDecode(const QList<QByteArray>& fields, std::optional<QString> (*decoder)(const QByteArray&))
+bool allDecode(const QList<QByteArray> &fields, std::optional<QString> (*decoder)(const QByteArray &))
 {
     return std::all_of(
-        fields.begin(), fields.end(), [decoder](const QByteArray& field) { return bool(decoder(field)); });
+        fields.begin(), fields.end(), [decoder](const QByteArray &field) { return bool(decoder(field)); });
 }
 
 // Every field decodes, and the tag as a whole reads as Chinese: one field in plain ASCII is fine.
-bool allReadAsChinese(const QList<QByteArray>& fields, std::optional<QString> (*decoder)(const QByteArray&))
+bool allReadAsChinese(const QList<QByteArray> &fields, std::optional<QString> (*decoder)(const QByteArray &))
 {
     bool chinese = false;
-    for (const QByteArray& field : fields) {
+    for (const QByteArray &field : fields) {
         const std::optional<QString> text = decoder(field);
         if (!text)
             return false;
@@ -111,17 +111,17 @@ bool allReadAsChinese(const QList<QByteArray>& fields, std::optional<QString> (*
     return chinese;
 }
 
-int totalRareness(const QList<QByteArray>& fields, bool big5)
+int totalRareness(const QList<QByteArray> &fields, bool big5)
 {
     int quarters = 0;
-    for (const QByteArray& field : fields)
+    for (const QByteArray &field : fields)
         quarters += rareness(field, big5);
     return quarters;
 }
 
 } // namespace
 
-std::optional<QString> TextDecoding::utf8(const QByteArray& bytes)
+std::optional<QString> TextDecoding::utf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -130,22 +130,22 @@ std::optional<QString> TextDecoding::utf8(const QByteArray& bytes)
     return text;
 }
 
-std::optional<QString> TextDecoding::gbk(const QByteArray& bytes)
+std::optional<QString> TextDecoding::gbk(const QByteArray &bytes)
 {
     return throughIconv(bytes, "GB18030");
 }
 
-std::optional<QString> TextDecoding::gb2312(const QByteArray& bytes)
+std::optional<QString> TextDecoding::gb2312(const QByteArray &bytes)
 {
     return throughIconv(bytes, "GB2312");
 }
 
-std::optional<QString> TextDecoding::big5(const QByteArray& bytes)
+std::optional<QString> TextDecoding::big5(const QByteArray &bytes)
 {
     return throughIconv(bytes, "BIG5");
 }
 
-bool TextDecoding::isPlausibleLatin1(const QByteArray& bytes)
+bool TextDecoding::isPlausibleLatin1(const QByteArray &bytes)
 {
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (!isHigh(bytes[i]))
@@ -156,7 +156,7 @@ bool TextDecoding::isPlausibleLatin1(const QByteArray& bytes)
     return true;
 }
 
-TextDecoding::Encoding TextDecoding::decideEncoding(const QList<QByteArray>& fields)
+TextDecoding::Encoding TextDecoding::decideEncoding(const QList<QByteArray> &fields)
 {
     if (allDecode(fields, utf8))
         return Encoding::Utf8;
@@ -172,7 +172,7 @@ TextDecoding::Encoding TextDecoding::decideEncoding(const QList<QByteArray>& fie
     return Encoding::Latin1;
 }
 
-QString TextDecoding::decode(const QByteArray& bytes, Encoding encoding)
+QString TextDecoding::decode(const QByteArray &bytes, Encoding encoding)
 {
     std::optional<QString> text;
     switch (encoding) {
@@ -194,17 +194,17 @@ QString TextDecoding::decode(const QByteArray& bytes, Encoding encoding)
     return text.value_or(QString::fromLatin1(bytes));
 }
 
-QStringList TextDecoding::decodeTagTexts(const QList<QByteArray>& fields)
+QStringList TextDecoding::decodeTagTexts(const QList<QByteArray> &fields)
 {
     const Encoding encoding = decideEncoding(fields);
     QStringList texts;
     texts.reserve(fields.size());
-    for (const QByteArray& field : fields)
+    for (const QByteArray &field : fields)
         texts << decode(field, encoding);
     return texts;
 }
 
-QString TextDecoding::decodeText(const QByteArray& bytes)
+QString TextDecoding::decodeText(const QByteArray &bytes)
 {
-    return decode(bytes, decideEncoding({ bytes }));
+    return decode(bytes, decideEncoding({bytes}));
 }

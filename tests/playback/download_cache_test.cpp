@@ -123,6 +123,40 @@ private Q_SLOTS:
         QCOMPARE(reopened.getFileFromCache(QStringLiteral("song1")), stored);
     }
 
+    // Progress names the growing part file, whose bytes so far are those announced; data stored
+    // directly (a cover found in a song) becomes an entry like a download.
+    void progressShowsThePartFileAndDataIsStored()
+    {
+        DownloadCache cache(nextCacheKey());
+        qint64 lastReceived = 0;
+        qint64 total = 0;
+        bool partMatched = true;
+        connect(&cache, &DownloadCache::downloadProgress, this,
+                [&](const QString &key, const QString &part, qint64 received, qint64 size) {
+                    QFile file(part);
+                    partMatched = partMatched && key == QLatin1String("song") && received > lastReceived
+                        && file.open(QIODevice::ReadOnly) && file.size() == received;
+                    lastReceived = received;
+                    total = size;
+                });
+        QVERIFY(download(cache, m_server.url(QStringLiteral("/a.mp3")), QStringLiteral("song")).error.isEmpty());
+        QVERIFY(partMatched);
+        QCOMPARE(lastReceived, 300000);
+        QCOMPARE(total, 300000);
+
+        const QString path = QCoro::waitFor(cache.storeData(body(10, 'p'), QStringLiteral("cover"), QStringLiteral("png")));
+        QVERIFY(path.endsWith(QLatin1String("/cover.png")));
+        QCOMPARE(cache.getFileFromCache(QStringLiteral("cover")), path);
+        QCOMPARE(contents(path), body(10, 'p'));
+        bool refused = false;
+        try {
+            QCoro::waitFor(cache.storeData(body(10, 'p'), QStringLiteral("../x"), QStringLiteral("png")));
+        } catch (const DownloadCacheError &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+    }
+
     void staleAfterThirtyDays_data()
     {
         QTest::addColumn<qint64>("ageMs");

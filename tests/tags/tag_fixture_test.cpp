@@ -10,19 +10,19 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What differs between the tags read and the expected row, one entry per field.
-QStringList mismatches(const std::optional<AudioTags>& tags, const QJsonObject& expected, const QByteArray& cover)
+QStringList mismatches(const std::optional<AudioTags> &tags, const QJsonObject &expected, const QByteArray &cover)
 {
     if (!tags)
-        return { QStringLiteral("unreadable") };
+        return {QStringLiteral("unreadable")};
     QStringList wrong;
-    const auto check = [&wrong](const char* field, const QString& read, const QString& want) {
+    const auto check = [&wrong](const char *field, const QString &read, const QString &want) {
         if (read != want)
             wrong << QStringLiteral("%1 \"%2\" instead of \"%3\"")
                          .arg(QLatin1String(field), read.left(40), want.left(40));
@@ -35,8 +35,8 @@ QStringList mismatches(const std::optional<AudioTags>& tags, const QJsonObject& 
     check("lyrics", tags->lyrics, expected[u"lyrics"].toString());
     check("cover", tags->coverArt == cover ? QStringLiteral("front") : QString::number(tags->coverArt.size()),
         expected[u"cover"].toBool() ? QStringLiteral("front") : QStringLiteral("0"));
-    const auto number = [](const std::optional<double>& value) { return value ? QString::number(*value) : QString(); };
-    const auto expectedNumber = [&expected](const char16_t* key) {
+    const auto number = [](const std::optional<double> &value) { return value ? QString::number(*value) : QString(); };
+    const auto expectedNumber = [&expected](const char16_t *key) {
         return expected[key].isNull() ? QString() : QString::number(expected[key].toDouble());
     };
     check("ReplayGain", number(tags->loudness.trackGainDb), expectedNumber(u"trackGainDb"));
@@ -65,7 +65,7 @@ private Q_SLOTS:
         m_cover = readAll(m_dir + QStringLiteral("/cover.png"));
         QVERIFY2(m_rows.size() >= 200, "the fixture set is made by the tag_fixtures_make test");
         QSet<QString> extensions;
-        for (const QJsonValue& row : m_rows)
+        for (const QJsonValue &row : m_rows)
             extensions << row[u"file"].toString().section(u'.', -1);
         QCOMPARE(extensions.size(), 9); // mp3 flac m4a ogg opus ape wv wma wav
     }
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QStringList failures;
         int latin1Names = 0;
         int falseConversions = 0;
-        for (const QJsonValue& value : m_rows) {
+        for (const QJsonValue &value : m_rows) {
             const QJsonObject row = value.toObject();
             const QString file = row[u"file"].toString();
             const QStringList wrong = mismatches(TagReader::readTags(m_dir + u'/' + file), row, m_cover);
@@ -98,7 +98,7 @@ private Q_SLOTS:
     {
         QStringList failures;
         int middleLeftOut = 0;
-        for (const QJsonValue& value : m_rows) {
+        for (const QJsonValue &value : m_rows) {
             const QJsonObject row = value.toObject();
             const QString file = row[u"file"].toString();
             const QByteArray bytes = readAll(m_dir + u'/' + file);

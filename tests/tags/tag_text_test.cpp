@@ -8,7 +8,7 @@
 
 namespace {
 
-QByteArray encoded(const QString& text, const char* charset)
+QByteArray encoded(const QString &text, const char *charset)
 {
     if (qstrcmp(charset, "UTF-8") == 0)
         return text.toUtf8();
@@ -17,8 +17,8 @@ QByteArray encoded(const QString& text, const char* charset)
     iconv_t converter = iconv_open(charset, "UTF-8");
     QByteArray in = text.toUtf8();
     QByteArray out(in.size() * 2 + 4, '\0');
-    char* from = in.data();
-    char* to = out.data();
+    char *from = in.data();
+    char *to = out.data();
     size_t inLeft = size_t(in.size());
     size_t outLeft = size_t(out.size());
     iconv(converter, &from, &inLeft, &to, &outLeft);
@@ -42,24 +42,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QByteArray>("charset");
         QTest::addColumn<Encoding>("decided");
-        const auto row = [](const char* name, QStringList texts, const char* charset, Encoding decided) {
+        const auto row = [](const char *name, QStringList texts, const char *charset, Encoding decided) {
             QTest::newRow(name) << texts << QByteArray(charset) << decided;
         };
-        row("ASCII", { "Plain Song", "Some Band" }, "UTF-8", Encoding::Utf8);
-        row("UTF-8 in a Latin-1 frame", { "晴天", "周杰伦" }, "UTF-8", Encoding::Utf8);
-        row("Björk", { "Jóga", "Björk" }, "ISO-8859-1", Encoding::Latin1);
-        row("Sigur Rós", { "Hoppípolla", "Sigur Rós" }, "ISO-8859-1", Encoding::Latin1);
-        row("Mötley Crüe", { "Kickstart My Heart", "Mötley Crüe" }, "ISO-8859-1", Encoding::Latin1);
-        row("Déjà Vu, Beyoncé", { "Déjà Vu", "Beyoncé" }, "ISO-8859-1", Encoding::Latin1);
-        row("GB2312", { "晴天", "周杰伦", "叶惠美" }, "GBK", Encoding::Gb2312);
-        row("GBK beyond GB2312", { "七里香", "周杰倫" }, "GBK", Encoding::Gbk);
-        row("GBK with an ASCII field", { "Track 1", "周杰倫" }, "GBK", Encoding::Gbk);
-        row("Japanese in GBK", { "さくら", "森山直太朗" }, "GBK", Encoding::Gb2312);
-        row("Big5", { "七里香", "周杰倫" }, "BIG5", Encoding::Big5);
-        row("Big5 of common characters", { "我的歌聲裡", "曲婉婷" }, "BIG5", Encoding::Big5);
-        row("Big5 of the first rows", { "中文", "大人" }, "BIG5", Encoding::Big5);
-        row("Big5 song", { "愛情買賣", "慕容曉曉" }, "BIG5", Encoding::Big5);
-        row("Latin-1 that no other reading explains", { "Mañana ©", "Señor" }, "ISO-8859-1", Encoding::Latin1);
+        row("ASCII", {"Plain Song", "Some Band"}, "UTF-8", Encoding::Utf8);
+        row("UTF-8 in a Latin-1 frame", {"晴天", "周杰伦"}, "UTF-8", Encoding::Utf8);
+        row("Björk", {"Jóga", "Björk"}, "ISO-8859-1", Encoding::Latin1);
+        row("Sigur Rós", {"Hoppípolla", "Sigur Rós"}, "ISO-8859-1", Encoding::Latin1);
+        row("Mötley Crüe", {"Kickstart My Heart", "Mötley Crüe"}, "ISO-8859-1", Encoding::Latin1);
+        row("Déjà Vu, Beyoncé", {"Déjà Vu", "Beyoncé"}, "ISO-8859-1", Encoding::Latin1);
+        row("GB2312", {"晴天", "周杰伦", "叶惠美"}, "GBK", Encoding::Gb2312);
+        row("GBK beyond GB2312", {"七里香", "周杰倫"}, "GBK", Encoding::Gbk);
+        row("GBK with an ASCII field", {"Track 1", "周杰倫"}, "GBK", Encoding::Gbk);
+        row("Japanese in GBK", {"さくら", "森山直太朗"}, "GBK", Encoding::Gb2312);
+        row("Big5", {"七里香", "周杰倫"}, "BIG5", Encoding::Big5);
+        row("Big5 of common characters", {"我的歌聲裡", "曲婉婷"}, "BIG5", Encoding::Big5);
+        row("Big5 of the first rows", {"中文", "大人"}, "BIG5", Encoding::Big5);
+        row("Big5 song", {"愛情買賣", "慕容曉曉"}, "BIG5", Encoding::Big5);
+        row("Latin-1 that no other reading explains", {"Mañana ©", "Señor"}, "ISO-8859-1", Encoding::Latin1);
     }
 
     void tagEncoding()
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, charset);
         QFETCH(Encoding, decided);
         QList<QByteArray> fields;
-        for (const QString& text : texts)
+        for (const QString &text : texts)
             fields << encoded(text, charset.constData());
         QCOMPARE(TextDecoding::decideEncoding(fields), decided);
         QCOMPARE(TextDecoding::decodeTagTexts(fields), texts);

@@ -31,22 +31,22 @@ namespace {
 const QString Fixtures = QStringLiteral(LUMORA_TAG_FIXTURES);
 
 // The first generated file of `variant` that carries a lyric and a cover.
-QJsonObject fixtureOf(const QString& variant)
+QJsonObject fixtureOf(const QString &variant)
 {
     QFile file(Fixtures + QStringLiteral("/expected.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    for (const QJsonValue& row : QJsonDocument::fromJson(file.readAll()).array()) {
+    for (const QJsonValue &row : QJsonDocument::fromJson(file.readAll()).array()) {
         if (row[u"variant"].toString() == variant && row[u"cover"].toBool() && !row[u"lyrics"].toString().isEmpty())
             return row.toObject();
     }
     return {};
 }
 
-QWidget* hostPage(PlayUtil* playUtil)
+QWidget *hostPage(PlayUtil *playUtil)
 {
-    auto* host = new QWidget;
-    auto* bar = new PlayBar(playUtil, host);
+    auto *host = new QWidget;
+    auto *bar = new PlayBar(playUtil, host);
     bar->setGeometry(0, 600, 1095, 72);
     return host;
 }
@@ -58,23 +58,22 @@ class TagFormatsWindowTest : public QObject {
     Q_OBJECT
     CloudSession m_session;
     RecordingToasts m_toasts;
-    PlayService* m_player = nullptr;
-    PlayUtil* m_playUtil = nullptr;
-    framework::Navigator* m_navigator = nullptr;
+    PlayService *m_player = nullptr;
+    PlayUtil *m_playUtil = nullptr;
+    framework::Navigator *m_navigator = nullptr;
 
-    Song songNamed(const QString& name)
+    Song songNamed(const QString &name)
     {
         const QJsonObject found = m_session.drivePost(QStringLiteral("/adrive/v1.0/openFile/search"),
-            QJsonObject {
-                { "drive_id", Settings::driveId.get() }, { "query", QStringLiteral("name = '%1'").arg(name) } });
+            QJsonObject{{"drive_id", Settings::driveId.get()}, {"query", QStringLiteral("name = '%1'").arg(name)}});
         const QJsonObject item = found.value("items").toArray().first().toObject();
-        return PlayUtil::songOfEntry(PlayUtil::Entry { { "songId", item.value("file_id") }, { "songName", name },
-            { "fileSize", item.value("size") }, { "fileExtension", item.value("file_extension") },
-            { "createTime", item.value("created_at") } });
+        return PlayUtil::songOfEntry(
+            PlayUtil::Entry{{"songId", item.value("file_id")}, {"songName", name}, {"fileSize", item.value("size")},
+                {"fileExtension", item.value("file_extension")}, {"createTime", item.value("created_at")}});
     }
 
-    PlayDetailPage* page() const { return qobject_cast<PlayDetailPage*>(m_navigator->currentPage()); }
-    PlayBar* bar() const { return m_navigator->currentPage()->findChild<PlayBar*>(); }
+    PlayDetailPage *page() const { return qobject_cast<PlayDetailPage *>(m_navigator->currentPage()); }
+    PlayBar *bar() const { return m_navigator->currentPage()->findChild<PlayBar *>(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -82,7 +81,7 @@ private Q_SLOTS:
         qputenv("LUMORA_MPV_AO", "null");
         std::setlocale(LC_NUMERIC, "C");
         QVERIFY(m_session.start());
-        for (const char* variant : { "m4a-aac-utf8", "opus-utf8", "ape-utf8" }) {
+        for (const char *variant : {"m4a-aac-utf8", "opus-utf8", "ape-utf8"}) {
             const QJsonObject row = fixtureOf(QString::fromLatin1(variant));
             QVERIFY2(!row.isEmpty(), variant);
             const QString file = row[u"file"].toString();
@@ -94,9 +93,9 @@ private Q_SLOTS:
         m_player = new PlayService;
         QVERIFY(m_player->init());
         m_playUtil = framework::registry().put(new PlayUtil(m_player), QString(), true);
-        QList<framework::RouteEntry> routes { { QStringLiteral("/host"),
-            [this](const QVariantMap&) { return hostPage(m_playUtil); } } };
-        for (const framework::RouteEntry& route : AppPages::pages()) {
+        QList<framework::RouteEntry> routes{
+            {QStringLiteral("/host"), [this](const QVariantMap &) { return hostPage(m_playUtil); }}};
+        for (const framework::RouteEntry &route : AppPages::pages()) {
             if (route.name == QLatin1String("/playDetail"))
                 routes << route;
         }
@@ -128,8 +127,8 @@ private Q_SLOTS:
         const QJsonObject row = fixtureOf(variant);
         const QString title = row[u"title"].toString();
         if (page()) {
-            QToolButton* down = nullptr;
-            for (QToolButton* button : page()->findChildren<QToolButton*>()) {
+            QToolButton *down = nullptr;
+            for (QToolButton *button : page()->findChildren<QToolButton *>()) {
                 if (button->accessibleName() == QStringLiteral("收起"))
                     down = button;
             }
@@ -141,18 +140,18 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(bar()->titleLabel()->fullText(), title, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(bar()->artistLabel()->fullText(), row[u"artist"].toString(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(bar()->findChild<PlayBarCover*>()->showsPicture(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar()->findChild<PlayBarCover *>()->showsPicture(), 20000);
 
-        auto* cover = bar()->findChild<PlayBarCover*>();
+        auto *cover = bar()->findChild<PlayBarCover *>();
         QTest::mouseClick(cover, Qt::LeftButton, {}, cover->rect().center());
         QTRY_VERIFY(page());
         QTRY_VERIFY(page()->titleLabel()->accessibleName().startsWith(title));
         QTRY_VERIFY_WITH_TIMEOUT(page()->cover()->showsPicture(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(page()->lyricArea()->showsLyric(), 20000);
         QStringList lines;
-        for (const LyricLine& line : m_playUtil->lyricModel()->lines())
+        for (const LyricLine &line : m_playUtil->lyricModel()->lines())
             lines << line.main;
-        QCOMPARE(lines, (QStringList { title, QStringLiteral("第二行") }));
+        QCOMPARE(lines, (QStringList{title, QStringLiteral("第二行")}));
     }
 };
 

@@ -9,19 +9,19 @@
 #include <QTimer>
 #include <QtConcurrent>
 
-QString SongTagTexts::baseName(const QString& fileName)
+QString SongTagTexts::baseName(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     return dot < 0 ? fileName : fileName.left(dot);
 }
 
-SongTagTexts& SongTagTexts::instance()
+SongTagTexts &SongTagTexts::instance()
 {
     static SongTagTexts texts;
     return texts;
 }
 
-std::optional<SongTagTexts::Texts> SongTagTexts::readNow(const QString& songId)
+std::optional<SongTagTexts::Texts> SongTagTexts::readNow(const QString &songId)
 {
     QFile file(SongInfoFile::pathOf(songId));
     if (!file.open(QIODevice::ReadOnly))
@@ -30,16 +30,16 @@ std::optional<SongTagTexts::Texts> SongTagTexts::readNow(const QString& songId)
     const QString title = info.value(QStringLiteral("songTitle")).toString();
     if (title.isEmpty())
         return std::nullopt;
-    return Texts { title, info.value(QStringLiteral("songArtist")).toString() };
+    return Texts{title, info.value(QStringLiteral("songArtist")).toString()};
 }
 
-QString SongTagTexts::sortName(const QString& songId, const QString& fileName)
+QString SongTagTexts::sortName(const QString &songId, const QString &fileName)
 {
     const std::optional<Texts> texts = readNow(songId);
     return texts ? texts->title : fileName;
 }
 
-QString SongTagTexts::rowText(const QString& songId, const QString& fileName)
+QString SongTagTexts::rowText(const QString &songId, const QString &fileName)
 {
     const auto known = m_known.constFind(songId);
     if (known == m_known.cend()) {
@@ -51,13 +51,13 @@ QString SongTagTexts::rowText(const QString& songId, const QString& fileName)
     }
     if (!*known)
         return baseName(fileName);
-    const Texts& texts = **known;
+    const Texts &texts = **known;
     return texts.artist.isEmpty() ? texts.title : texts.title + QStringLiteral(" - ") + texts.artist;
 }
 
-void SongTagTexts::remember(const QString& songId, const QString& title, const QString& artist)
+void SongTagTexts::remember(const QString &songId, const QString &title, const QString &artist)
 {
-    m_known.insert(songId, title.isEmpty() ? std::nullopt : std::optional(Texts { title, artist }));
+    m_known.insert(songId, title.isEmpty() ? std::nullopt : std::optional(Texts{title, artist}));
     Q_EMIT textsChanged();
 }
 
@@ -68,12 +68,12 @@ void SongTagTexts::readPending()
     using Batch = QList<std::pair<QString, std::optional<Texts>>>;
     QFuture<Batch> reading = QtConcurrent::run([ids] {
         Batch batch;
-        for (const QString& id : ids)
-            batch.append({ id, readNow(id) });
+        for (const QString &id : ids)
+            batch.append({id, readNow(id)});
         return batch;
     });
-    reading.then(this, [this](const Batch& batch) {
-        for (const auto& [id, texts] : batch) {
+    reading.then(this, [this](const Batch &batch) {
+        for (const auto &[id, texts] : batch) {
             if (!m_known.contains(id))
                 m_known.insert(id, texts);
         }

@@ -14,20 +14,20 @@ namespace {
 const Logger s_log("StreamedTags");
 constexpr qint64 SniffBytes = 4096;
 
-QByteArray readHead(const QString& path, qint64 bytes)
+QByteArray readHead(const QString &path, qint64 bytes)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
 }
 } // namespace
 
-StreamedTags::StreamedTags(DownloadCache* cache, QObject* parent)
+StreamedTags::StreamedTags(DownloadCache *cache, QObject *parent)
     : QObject(parent)
 {
     connect(cache, &DownloadCache::downloadProgress, this, &StreamedTags::onProgress);
 }
 
-void StreamedTags::watch(const QString& key, const QUrl& url, const QString& extension)
+void StreamedTags::watch(const QString &key, const QUrl &url, const QString &extension)
 {
     forget();
     m_key = key;
@@ -48,7 +48,7 @@ void StreamedTags::forget()
     m_reading = false;
 }
 
-void StreamedTags::onProgress(const QString& key, const QString& partPath, qint64 received, qint64 total)
+void StreamedTags::onProgress(const QString &key, const QString &partPath, qint64 received, qint64 total)
 {
     if (key != m_key || m_key.isEmpty() || total <= 0)
         return;
@@ -73,7 +73,7 @@ void StreamedTags::fetchTail(qint64 bytes)
     QNetworkRequest request(m_url);
     request.setRawHeader("Range", "bytes=" + QByteArray::number(m_total - bytes) + '-');
     request.setTransferTimeout(30000);
-    QNetworkReply* reply = m_network->get(request);
+    QNetworkReply *reply = m_network->get(request);
     const quint64 serial = m_serial;
     connect(reply, &QNetworkReply::finished, this, [this, reply, serial, bytes] {
         reply->deleteLater();
@@ -114,7 +114,7 @@ void StreamedTags::readWhenReady()
     QFuture<std::optional<AudioTags>> reading = QtConcurrent::run([path, head, tail, total, extension] {
         return TagReader::readPartialTags(readHead(path, head), tail, total, extension);
     });
-    reading.then(this, [self, serial, key](const std::optional<AudioTags>& tags) {
+    reading.then(this, [self, serial, key](const std::optional<AudioTags> &tags) {
         if (!self || serial != self->m_serial)
             return;
         if (tags)

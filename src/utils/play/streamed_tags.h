@@ -17,22 +17,22 @@ class QNetworkAccessManager;
 class StreamedTags : public QObject {
     Q_OBJECT
 public:
-    explicit StreamedTags(DownloadCache* cache, QObject* parent = nullptr);
+    explicit StreamedTags(DownloadCache *cache, QObject *parent = nullptr);
 
     // Watches the download under `key` from `url`; `extension` is that of the song's name.
-    void watch(const QString& key, const QUrl& url, const QString& extension);
+    void watch(const QString &key, const QUrl &url, const QString &extension);
     void forget();
 
 Q_SIGNALS:
     // At most once per watched download.
-    void tagsRead(const QString& key, const AudioTags& tags);
+    void tagsRead(const QString &key, const AudioTags &tags);
 
 private:
-    void onProgress(const QString& key, const QString& partPath, qint64 received, qint64 total);
+    void onProgress(const QString &key, const QString &partPath, qint64 received, qint64 total);
     void fetchTail(qint64 bytes);
     void readWhenReady();
 
-    QNetworkAccessManager* m_network = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
     QString m_key;
     QUrl m_url;
     QString m_extension;
