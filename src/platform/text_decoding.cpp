@@ -8,25 +8,45 @@
 
 namespace {
 
-std::optional<QString> throughIconv(const QByteArray &bytes, const char *charset)
+// One iconv descriptor per charset and thread: opening one loads and sets up the charset's
+// tables, which costs far more than a tag's few conversions.
+class Converter
 {
-    iconv_t converter = iconv_open("UTF-8", charset);
-    if (converter == iconv_t(-1))
-        return std::nullopt;
-    // Each of these encodings takes at least as many bytes per character as UTF-8 needs less
-    // one: the output never outgrows twice the input plus a little.
-    QByteArray out(bytes.size() * 2 + 4, Qt::Uninitialized);
-    char *in = const_cast<char *>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char *to = out.data();
-    size_t outLeft = size_t(out.size());
-    const size_t result = iconv(converter, &in, &inLeft, &to, &outLeft);
-    iconv_close(converter);
-    if (result == size_t(-1) || inLeft != 0)
-        return std::nullopt;
-    out.truncate(out.size() - qsizetype(outLeft));
-    return QString::fromUtf8(out);
-}
+public:
+    explicit Converter(const char *charset)
+        : m_descriptor(iconv_open("UTF-8", charset))
+    {
+    }
+    ~Converter()
+    {
+        if (m_descriptor != iconv_t(-1))
+            iconv_close(m_descriptor);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+
+    std::optional<QString> convert(const QByteArray &bytes) const
+    {
+        if (m_descriptor == iconv_t(-1))
+            return std::nullopt;
+        iconv(m_descriptor, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+        // Each of these encodings takes at least as many bytes per character as UTF-8 needs
+        // less one: the output never outgrows twice the input plus a little.
+        QByteArray out(bytes.size() * 2 + 4, Qt::Uninitialized);
+        char *in = const_cast<char *>(bytes.constData());
+        size_t inLeft = size_t(bytes.size());
+        char *to = out.data();
+        size_t outLeft = size_t(out.size());
+        const size_t result = iconv(m_descriptor, &in, &inLeft, &to, &outLeft);
+        if (result == size_t(-1) || inLeft != 0)
+            return std::nullopt;
+        out.truncate(out.size() - qsizetype(outLeft));
+        return QString::fromUtf8(out);
+    }
+
+private:
+    iconv_t m_descriptor;
+};
 
 bool isHigh(char byte)
 {
@@ -132,17 +152,20 @@ std::optional<QString> TextDecoding::utf8(const QByteArray &bytes)
 
 std::optional<QString> TextDecoding::gbk(const QByteArray &bytes)
 {
-    return throughIconv(bytes, "GB18030");
+    thread_local const Converter converter("GB18030");
+    return converter.convert(bytes);
 }
 
 std::optional<QString> TextDecoding::gb2312(const QByteArray &bytes)
 {
-    return throughIconv(bytes, "GB2312");
+    thread_local const Converter converter("GB2312");
+    return converter.convert(bytes);
 }
 
 std::optional<QString> TextDecoding::big5(const QByteArray &bytes)
 {
-    return throughIconv(bytes, "BIG5");
+    thread_local const Converter converter("BIG5");
+    return converter.convert(bytes);
 }
 
 bool TextDecoding::isPlausibleLatin1(const QByteArray &bytes)

@@ -40,6 +40,20 @@ Outcome download(DownloadCache &cache, const QUrl &url, const QString &key)
     return QCoro::waitFor(attempt(cache, url, key));
 }
 
+// Stores data under a key; a DownloadCacheError becomes the outcome's error.
+Outcome store(DownloadCache &cache, const QByteArray &data, const QString &key)
+{
+    auto attempt = [](DownloadCache &c, QByteArray d, QString k) -> QCoro::Task<Outcome> {
+        try {
+            const QString path = co_await c.storeData(d, k, QStringLiteral("png"));
+            co_return Outcome{path, {}};
+        } catch (const DownloadCacheError &e) {
+            co_return Outcome{{}, e.message()};
+        }
+    };
+    return QCoro::waitFor(attempt(cache, data, key));
+}
+
 QByteArray body(int size, char fill)
 {
     return QByteArray(size, fill);
@@ -144,17 +158,11 @@ private Q_SLOTS:
         QCOMPARE(lastReceived, 300000);
         QCOMPARE(total, 300000);
 
-        const QString path = QCoro::waitFor(cache.storeData(body(10, 'p'), QStringLiteral("cover"), QStringLiteral("png")));
+        const QString path = store(cache, body(10, 'p'), QStringLiteral("cover")).path;
         QVERIFY(path.endsWith(QLatin1String("/cover.png")));
         QCOMPARE(cache.getFileFromCache(QStringLiteral("cover")), path);
         QCOMPARE(contents(path), body(10, 'p'));
-        bool refused = false;
-        try {
-            QCoro::waitFor(cache.storeData(body(10, 'p'), QStringLiteral("../x"), QStringLiteral("png")));
-        } catch (const DownloadCacheError &) {
-            refused = true;
-        }
-        QVERIFY(refused);
+        QVERIFY(!store(cache, body(10, 'p'), QStringLiteral("../x")).error.isEmpty());
     }
 
     void staleAfterThirtyDays_data()

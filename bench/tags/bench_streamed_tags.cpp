@@ -1,28 +1,23 @@
-// bench_tags: how long reading the tags of a local file takes over the generated fixture set
-// (every format and encoding; median, 95th percentile and worst per read, five rounds), and how
-// long after play() the title and cover of a first-played, streamed song show, against the end
-// of its download. Prints figures; asserts nothing.
+// bench_streamed_tags: how long after play() the title and cover of a first-played song streamed
+// from an in-process lumora-localcloud show, against the end of its download: an MP3 (tags in
+// its first bytes) and an M4A whose index is written last. Prints figures; asserts nothing.
 #include "bench_home.h"
 #include "cloud_session.h"
 #include "event_wait.h"
 
 #include "platform/download_cache.h"
 #include "platform/settings.h"
-#include "platform/tag_reader.h"
 #include "service/play_service.h"
 #include "utils/play_util.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 
@@ -34,33 +29,6 @@ bool run(const QString &program, const QStringList &arguments)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size()))));
-}
-
-void readingFigures(const QString &dir)
-{
-    QFile expected(dir + QStringLiteral("/expected.json"));
-    if (!expected.open(QIODevice::ReadOnly))
-        return;
-    const QJsonArray rows = QJsonDocument::fromJson(expected.readAll()).array();
-    QList<double> times;
-    for (int round = 0; round < 5; ++round) {
-        for (const QJsonValue &row : rows) {
-            QElapsedTimer timer;
-            timer.start();
-            const std::optional<AudioTags> tags = TagReader::readTags(dir + u'/' + row[u"file"].toString());
-            times << double(timer.nsecsElapsed()) / 1e6;
-            if (!tags)
-                std::printf("unreadable: %s\n", qPrintable(row[u"file"].toString()));
-        }
-    }
-    std::printf("tag read over %lld files x 5 rounds: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
-        qlonglong(rows.size()), percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1.0));
 }
 
 // A song of `minutes` minutes at a high rate with title, artist and a front cover, made by ffmpeg
@@ -135,12 +103,6 @@ int main(int argc, char **argv)
     qputenv("LUMORA_MPV_AO", "null");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-
-    QTemporaryDir fixtures;
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : fixtures.path();
-    if (argc <= 1 && !run(QStringLiteral(LUMORA_SYSTEM_PYTHON), {QStringLiteral(LUMORA_TAG_FIXTURE_SCRIPT), dir}))
-        return 1;
-    readingFigures(dir);
 
     lumora::test::CloudSession session;
     if (!session.start())
