@@ -91,7 +91,7 @@ void streamingFigures(lumora::test::CloudSession &session, PlayUtil &playUtil, c
         },
         60000);
     std::printf("%s (%lld MB): title shown %lld ms, cover shown %lld ms, download ended %lld ms after play\n",
-        qPrintable(name), qlonglong(song.fileSize.value_or(0) / 1000000), qlonglong(titleAt), qlonglong(coverAt),
+        qPrintable(name), qlonglong(song.fileSize / 1000000), qlonglong(titleAt), qlonglong(coverAt),
         qlonglong(cachedAt));
 }
 
