@@ -108,13 +108,9 @@ QString FuzzInputs::serviceReply(const QByteArray &bytes)
 
 QString FuzzInputs::lyricFile(const QByteArray &bytes)
 {
-    std::optional<QString> text = TextDecoding::utf8(bytes);
-    if (!text)
-        text = TextDecoding::gbk(bytes);
-    if (!text)
-        return {};
-    const LyricSplit split = splitLyric(*text);
-    for (const auto &[main, translation] : {std::pair(split.main, split.translation), std::pair(*text, QString())}) {
+    const QString text = TextDecoding::decodeText(bytes);
+    const LyricSplit split = splitLyric(text);
+    for (const auto &[main, translation] : {std::pair(split.main, split.translation), std::pair(text, QString())}) {
         const LyricModelPtr model = LyricModel::build(main, translation);
         if (!model)
             continue;
@@ -132,9 +128,8 @@ QString FuzzInputs::audioFile(const QByteArray &bytes)
         return QStringLiteral("cannot write ") + path;
     file.close();
     TagReader::readTags(path);
-    TagReader::readId3v2Lyrics(path);
-    TagReader::readFlacLyricComments(path);
-    TagReader::readInternalLyric(path, QStringLiteral("flac"));
-    TagReader::readInternalLyric(path, QStringLiteral("mp3"));
+    // The same bytes as a file still arriving: its first half and last quarter.
+    TagReader::readPartialTags(bytes.left(bytes.size() / 2), bytes.right(bytes.size() / 4), bytes.size(),
+                               QStringLiteral("mp3"));
     return {};
 }

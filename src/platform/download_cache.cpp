@@ -107,7 +107,7 @@ QCoro::Task<QString> DownloadCache::downloadFile(QUrl url, QString key)
     const QString fileName = fileNameFor(key, url);
     QPointer<DownloadCache> self(this);
     try {
-        auto fetching = fetchInto(url, tempPath);
+        auto fetching = fetchInto(url, tempPath, key);
         co_await std::move(fetching);
     } catch (...) {
         QFile::remove(tempPath);
@@ -117,6 +117,30 @@ QCoro::Task<QString> DownloadCache::downloadFile(QUrl url, QString key)
         QFile::remove(tempPath);
         throw DownloadCacheError(QStringLiteral("cache closed during the download"));
     }
+    co_return enter(key, tempPath, fileName);
+}
+
+QCoro::Task<QString> DownloadCache::storeData(QByteArray data, QString key, QString suffix)
+{
+    if (!isValidKey(key) || !isValidKey(suffix))
+        throw DownloadCacheError(QStringLiteral("refused cache key \"%1\"").arg(key.left(64)));
+    const QString tempPath =
+        m_files.createFile(key + processTag() + QString::number(++m_downloadSerial) + TempSuffix);
+    QPointer<DownloadCache> self(this);
+    QFuture<bool> writing = QtConcurrent::run([tempPath, data] {
+        QFile file(tempPath);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size() && file.flush();
+    });
+    const bool written = co_await writing;
+    if (!written || !self) {
+        QFile::remove(tempPath);
+        throw DownloadCacheError(QStringLiteral("cannot write %1").arg(tempPath));
+    }
+    co_return enter(key, tempPath, key + u'.' + suffix.toLower());
+}
+
+QString DownloadCache::enter(const QString &key, const QString &tempPath, const QString &fileName)
+{
     if (m_index.contains(key))
         removeEntry(key);
     const QString path = directory() + u'/' + fileName;
@@ -125,17 +149,17 @@ QCoro::Task<QString> DownloadCache::downloadFile(QUrl url, QString key)
         QFile::remove(tempPath);
         throw DownloadCacheError(QStringLiteral("cannot store the download as %1").arg(path));
     }
-    QJsonObject entry; // built without a brace list: GCC 12 miscompiles those inside coroutines
+    QJsonObject entry;
     entry.insert(QStringLiteral("file"), fileName);
     entry.insert(QStringLiteral("stored"), m_nowMs());
     m_index.insert(key, entry);
     enforceEntryLimit();
     saveIndex();
     s_log.fine(QStringLiteral("%1: stored %2").arg(m_cacheKey, key));
-    co_return path;
+    return path;
 }
 
-QCoro::Task<> DownloadCache::fetchInto(QUrl url, QString tempPath)
+QCoro::Task<> DownloadCache::fetchInto(QUrl url, QString tempPath, QString key)
 {
     QFile file(tempPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -145,11 +169,16 @@ QCoro::Task<> DownloadCache::fetchInto(QUrl url, QString tempPath)
     QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(m_network->get(request));
     QString writeError;
     QNetworkReply *raw = reply.data();
-    const auto writeChunk = [raw, &file, &writeError] {
+    const auto writeChunk = [this, raw, &file, &writeError, &key, &tempPath] {
         const QByteArray chunk = raw->readAll();
         if (writeError.isEmpty() && file.write(chunk) != chunk.size()) {
             writeError = file.errorString();
             raw->abort();
+        }
+        // Flushed so that a reader of the growing file sees what was announced.
+        if (!chunk.isEmpty() && writeError.isEmpty() && file.flush()) {
+            const QVariant total = raw->header(QNetworkRequest::ContentLengthHeader);
+            Q_EMIT downloadProgress(key, tempPath, file.size(), total.isValid() ? total.toLongLong() : -1);
         }
     };
     connect(raw, &QNetworkReply::readyRead, raw, writeChunk);

@@ -66,6 +66,11 @@ public:
     // stored file's absolute path. Throws DownloadCacheError; nothing of a failed download stays.
     QCoro::Task<QString> downloadFile(QUrl url, QString key);
 
+    // Stores `data` under `key` as a download would, in a file named with `suffix` (a picture
+    // found inside a song, say), and returns the stored file's absolute path. Throws
+    // DownloadCacheError.
+    QCoro::Task<QString> storeData(QByteArray data, QString key, QString suffix);
+
     // Forgets every entry and deletes the cache's files (on the thread pool); downloads still in
     // progress are not disturbed. Completes once the files are gone and the empty index is saved.
     QCoro::Task<> emptyCache();
@@ -76,6 +81,9 @@ public:
 Q_SIGNALS:
     // The index file has been written.
     void indexSaved();
+    // A download under `key` has `received` of its `total` bytes (-1 when unknown) in the file
+    // `partPath`, which keeps growing until the download ends.
+    void downloadProgress(const QString &key, const QString &partPath, qint64 received, qint64 total);
 
 private:
     QString indexPath() const;
@@ -87,7 +95,8 @@ private:
     void enforceEntryLimit();
     void deleteFilesInBackground(const QStringList &paths) const;
     QString fileNameFor(const QString &key, const QUrl &url) const;
-    QCoro::Task<> fetchInto(QUrl url, QString tempPath);
+    QCoro::Task<> fetchInto(QUrl url, QString tempPath, QString key);
+    QString enter(const QString &key, const QString &tempPath, const QString &fileName);
 
     QString m_cacheKey;
     IOFileSystem m_files;

@@ -1,235 +1,262 @@
 #include "platform/tag_reader.h"
 
+#include "platform/partial_file_stream.h"
+#include "platform/tag_formats.h"
+
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QtConcurrent>
+#include <QtEndian>
 
-#include <taglib/aifffile.h>
-#include <taglib/apefile.h>
-#include <taglib/asffile.h>
-#include <taglib/attachedpictureframe.h>
-#include <taglib/fileref.h>
-#include <taglib/flacfile.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mp4file.h>
-#include <taglib/mpegfile.h>
-#include <taglib/opusfile.h>
-#include <taglib/tpropertymap.h>
-#include <taglib/unsynchronizedlyricsframe.h>
-#include <taglib/vorbisfile.h>
-#include <taglib/wavfile.h>
-#include <taglib/xiphcomment.h>
+#include <taglib/audioproperties.h>
+#include <taglib/tfile.h>
+#include <taglib/tfilestream.h>
 
 #include <memory>
 
 namespace {
 
-QString toQString(const TagLib::String &text)
+constexpr qint64 SniffBytes = 64;
+// Room after the leading tag for the first audio headers, and at the end for trailing tags.
+constexpr qint64 AudioHeaderBytes = 16 * 1024;
+constexpr qint64 DefaultTailBytes = 64 * 1024;
+constexpr qint64 OggHeadBytes = 256 * 1024;
+
+QByteArray readAt(TagLib::IOStream &stream, qint64 offset, qint64 length)
 {
-    return QString::fromUtf8(text.toCString(true));
+    stream.seek(long(offset));
+    const TagLib::ByteVector block = stream.readBlock(static_cast<unsigned long>(length));
+    return QByteArray(block.data(), qsizetype(block.size()));
 }
 
-QString firstValue(const TagLib::PropertyMap &properties, const char *key)
+// The size of an ID3v2 tag that `head` starts with, 0 when it starts with none.
+qint64 id3v2Size(const QByteArray &head)
 {
-    const auto it = properties.find(key);
-    if (it == properties.end() || it->second.isEmpty())
-        return {};
-    return toQString(it->second.front());
+    if (!head.startsWith("ID3") || head.size() < 10)
+        return 0;
+    const auto byte = [&head](int i) { return qint64(static_cast<unsigned char>(head[i]) & 0x7f); };
+    return 10 + (byte(6) << 21 | byte(7) << 14 | byte(8) << 7 | byte(9)) + ((head[5] & 0x10) ? 10 : 0);
 }
 
-// The kind of an audio file told by its first bytes; for an ID3v2 tag, by what follows it.
-TagLib::File *openByContent(const QString &path)
+// The bytes that tell a file's format: its first ones, or for an ID3v2 tag in front of FLAC
+// audio those after the tag.
+QByteArray contentHead(TagLib::IOStream &stream)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray head = readAt(stream, 0, SniffBytes);
+    if (const qint64 tag = id3v2Size(head); tag > 0) {
+        const QByteArray after = readAt(stream, tag, SniffBytes);
+        if (after.startsWith("fLaC"))
+            return after;
+    }
+    return head;
+}
+
+QString first(const QHash<QByteArray, QStringList> &values, const char *key)
+{
+    const QStringList list = values.value(key);
+    return list.isEmpty() ? QString() : list.front();
+}
+
+int leadingNumber(const QString &text)
+{
+    qsizetype digits = 0;
+    const QString trimmed = text.trimmed();
+    while (digits < trimmed.size() && trimmed[digits].isDigit())
+        ++digits;
+    return trimmed.left(digits).toInt();
+}
+
+// "-6.54 dB", "0.988", "+1.2": the number the text starts with.
+std::optional<double> leadingReal(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && QStringLiteral("+-.0123456789eE").contains(trimmed[end]))
+        ++end;
+    bool ok = false;
+    const double value = trimmed.left(end).toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<double> r128Db(const QString &text)
+{
+    // Q7.8 fixed point, in 1/256 dB.
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional(value / 256.0) : std::nullopt;
+}
+
+// The value of each field from the first tag that has it.
+QHash<QByteArray, QStringList> mergedValues(const TagSources &sources)
+{
+    QHash<QByteArray, QStringList> values;
+    for (const TagFields &tag : sources.tags) {
+        QHash<QByteArray, QStringList> own;
+        for (const auto &[key, text] : tag.decoded()) {
+            const QString trimmed = key == "LYRICS" ? text : text.trimmed();
+            if (!trimmed.isEmpty())
+                own[key] << trimmed;
+        }
+        for (auto it = own.cbegin(); it != own.cend(); ++it) {
+            if (!values.contains(it.key()))
+                values.insert(it.key(), it.value());
+        }
+    }
+    return values;
+}
+
+AudioTags assemble(const TagSources &sources, const TagLib::AudioProperties &audio)
+{
+    const QHash<QByteArray, QStringList> values = mergedValues(sources);
+    AudioTags tags;
+    tags.title = first(values, "TITLE");
+    tags.artists = values.value("ARTIST");
+    tags.author = first(values, "AUTHOR");
+    if (tags.author.isEmpty())
+        tags.author = first(values, "LYRICIST");
+    tags.album = first(values, "ALBUM");
+    tags.albumArtist = first(values, "ALBUMARTIST");
+    tags.genre = first(values, "GENRE");
+    tags.year = leadingNumber(first(values, "DATE"));
+    tags.track = leadingNumber(first(values, "TRACKNUMBER"));
+    tags.lyrics = first(values, "LYRICS");
+    tags.loudness.trackGainDb = leadingReal(first(values, "REPLAYGAIN_TRACK_GAIN"));
+    tags.loudness.trackPeak = leadingReal(first(values, "REPLAYGAIN_TRACK_PEAK"));
+    tags.loudness.albumGainDb = leadingReal(first(values, "REPLAYGAIN_ALBUM_GAIN"));
+    tags.loudness.albumPeak = leadingReal(first(values, "REPLAYGAIN_ALBUM_PEAK"));
+    tags.loudness.r128TrackGainDb = r128Db(first(values, "R128_TRACK_GAIN"));
+    tags.loudness.r128AlbumGainDb = r128Db(first(values, "R128_ALBUM_GAIN"));
+    tags.coverArt = sources.cover;
+    tags.coverMimeType = sources.coverMimeType;
+    tags.durationMs = audio.lengthInMilliseconds();
+    tags.bitrateKbps = audio.bitrate();
+    tags.sampleRate = audio.sampleRate();
+    tags.channels = audio.channels();
+    return tags;
+}
+
+std::unique_ptr<TagLib::File> openAs(const TagFormat *format, TagLib::IOStream &stream)
+{
+    if (!format)
         return nullptr;
-    QByteArray head = file.read(12);
-    if (head.startsWith("ID3") && head.size() >= 10) {
-        const auto byte = [&head](int i) { return static_cast<qint64>(static_cast<unsigned char>(head[i]) & 0x7f); };
-        const qint64 tagSize = 10 + (byte(6) << 21 | byte(7) << 14 | byte(8) << 7 | byte(9));
-        file.seek(tagSize);
-        if (file.read(4) != "fLaC")
-            head = "ID3";
-        else
-            head = "fLaC";
-    }
-    const QByteArray name = QFile::encodeName(path);
-    if (head.startsWith("fLaC"))
-        return new TagLib::FLAC::File(name.constData());
-    if (head.startsWith("ID3") || (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xff
-                                   && (static_cast<unsigned char>(head[1]) & 0xe0) == 0xe0))
-        return new TagLib::MPEG::File(name.constData());
-    if (head.startsWith("OggS")) {
-        auto *vorbis = new TagLib::Ogg::Vorbis::File(name.constData());
-        if (vorbis->isValid())
-            return vorbis;
-        delete vorbis;
-        return new TagLib::Ogg::Opus::File(name.constData());
-    }
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE")
-        return new TagLib::RIFF::WAV::File(name.constData());
-    if (head.startsWith("FORM"))
-        return new TagLib::RIFF::AIFF::File(name.constData());
-    if (head.mid(4, 4) == "ftyp")
-        return new TagLib::MP4::File(name.constData());
-    if (head.startsWith("MAC "))
-        return new TagLib::APE::File(name.constData());
-    if (head.startsWith("\x30\x26\xb2\x75"))
-        return new TagLib::ASF::File(name.constData());
-    return nullptr;
+    stream.seek(0);
+    std::unique_ptr<TagLib::File> file(format->open(&stream));
+    // TagLib accepts any bytes under an .mp3 name; a file without one audio frame is no audio.
+    if (!file->isValid() || !file->audioProperties() || file->audioProperties()->sampleRate() <= 0)
+        return nullptr;
+    return file;
 }
 
-TagLib::FileRef openAudioFile(const QString &path)
+std::optional<AudioTags> readStream(TagLib::IOStream &stream, const QString &extension)
 {
-    const QByteArray name = QFile::encodeName(path);
-    TagLib::FileRef byExtension(name.constData());
-    if (!byExtension.isNull())
-        return byExtension;
-    TagLib::File *byContent = openByContent(path);
-    if (!byContent)
-        return {};
-    return TagLib::FileRef(byContent);
-}
-
-TagLib::ID3v2::Tag *id3v2TagOf(TagLib::File *file)
-{
-    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file))
-        return mpeg->ID3v2Tag();
-    if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file))
-        return flac->ID3v2Tag();
-    if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file))
-        return wav->ID3v2Tag();
-    if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file))
-        return aiff->tag();
-    return nullptr;
-}
-
-void readCover(TagLib::File *file, AudioTags &tags)
-{
-    const auto take = [&tags](const TagLib::ByteVector &data, const TagLib::String &mime) {
-        tags.coverArt = QByteArray(data.data(), static_cast<qsizetype>(data.size()));
-        tags.coverMimeType = toQString(mime);
-    };
-    if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file); flac && !flac->pictureList().isEmpty()) {
-        const TagLib::FLAC::Picture *picture = flac->pictureList().front();
-        take(picture->data(), picture->mimeType());
-    } else if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file); mp4 && mp4->tag() && mp4->tag()->contains("covr")) {
-        const TagLib::MP4::CoverArtList covers = mp4->tag()->item("covr").toCoverArtList();
-        if (!covers.isEmpty())
-            take(covers.front().data(), covers.front().format() == TagLib::MP4::CoverArt::PNG ? "image/png" : "image/jpeg");
-    } else if (auto *xiph = dynamic_cast<TagLib::Ogg::XiphComment *>(file->tag()); xiph && !xiph->pictureList().isEmpty()) {
-        take(xiph->pictureList().front()->data(), xiph->pictureList().front()->mimeType());
-    } else if (TagLib::ID3v2::Tag *id3 = id3v2TagOf(file)) {
-        // A frame TagLib could not parse keeps its id but is not of the frame's class.
-        const TagLib::ID3v2::FrameList frames = id3->frameList("APIC");
-        if (const auto *apic = frames.isEmpty() ? nullptr
-                                                : dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frames.front()))
-            take(apic->picture(), apic->mimeType());
+    const QByteArray head = contentHead(stream);
+    const TagFormat *format = tagFormatFor(extension, head);
+    std::unique_ptr<TagLib::File> file = openAs(format, stream);
+    if (!file) {
+        // A misnamed file (Opus in .ogg, FLAC in .mp3) is read as what its bytes say.
+        const TagFormat *byContent = tagFormatByContent(head);
+        format = byContent != format ? byContent : nullptr;
+        file = openAs(format, stream);
     }
+    if (!file)
+        return std::nullopt;
+    TagSources sources;
+    format->collect(*file, stream, sources);
+    return assemble(sources, *file->audioProperties());
 }
 
-QStringList usltTexts(TagLib::ID3v2::Tag &tag)
+// The end of the leading metadata of a FLAC stream, as far as `head` shows its blocks.
+qint64 flacMetadataEnd(const QByteArray &head, qint64 at)
 {
-    QStringList texts;
-    for (const TagLib::ID3v2::Frame *frame : tag.frameList("USLT")) {
-        if (const auto *uslt = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frame))
-            texts << toQString(uslt->text());
+    at += 4;
+    while (at + 4 <= head.size()) {
+        const bool last = head[at] & 0x80;
+        at += 4 + (qFromBigEndian<quint32>(head.constData() + at) & 0xffffff);
+        if (last)
+            return at;
     }
-    return texts;
+    return at + 4; // the next block header is still to come
+}
+
+// The top-level atoms of an MP4 head: how much of the head holds moov, or where the atoms
+// after mdat begin (moov written last).
+TagReader::Extent mp4Extent(const QByteArray &head, qint64 totalSize)
+{
+    qint64 at = 0;
+    while (at + 8 <= head.size()) {
+        qint64 size = qFromBigEndian<quint32>(head.constData() + at);
+        if (size == 1 && at + 16 <= head.size())
+            size = qint64(qFromBigEndian<quint64>(head.constData() + at + 8));
+        const QByteArray type = head.mid(at + 4, 4);
+        if (size < 8)
+            break;
+        if (type == "moov")
+            return {at + size + AudioHeaderBytes, 0};
+        if (type == "mdat")
+            return {at + 16 + AudioHeaderBytes, std::max<qint64>(totalSize - at - size, 0)};
+        at += size;
+    }
+    return {at + AudioHeaderBytes, DefaultTailBytes};
 }
 
 } // namespace
 
-QString AudioTags::artistText() const
-{
-    return artists.isEmpty() ? author : artists.join(u'&');
-}
-
-QString AudioTags::describe() const
-{
-    return QStringLiteral("title=%1 artists=[%2] author=%3 album=%4 albumArtist=%5 genre=%6 year=%7 track=%8 "
-                          "durationMs=%9 bitrate=%10kbps sampleRate=%11 channels=%12 cover=%13 bytes %14")
-        .arg(title, artists.join(QStringLiteral(", ")), author, album, albumArtist, genre)
-        .arg(year)
-        .arg(track)
-        .arg(durationMs)
-        .arg(bitrateKbps)
-        .arg(sampleRate)
-        .arg(channels)
-        .arg(coverArt.size())
-        .arg(coverMimeType);
-}
-
 std::optional<AudioTags> TagReader::readTags(const QString &path)
 {
-    const TagLib::FileRef ref = openAudioFile(path);
-    // TagLib accepts any bytes under an .mp3 name; a file without one audio frame is no audio.
-    if (ref.isNull() || !ref.file()->isValid() || !ref.audioProperties() || ref.audioProperties()->sampleRate() <= 0)
+    if (!QFileInfo(path).isFile())
         return std::nullopt;
-    AudioTags tags;
-    const TagLib::PropertyMap properties = ref.file()->properties();
-    if (const TagLib::Tag *tag = ref.tag()) {
-        tags.title = toQString(tag->title());
-        tags.album = toQString(tag->album());
-        tags.genre = toQString(tag->genre());
-        tags.year = static_cast<int>(tag->year());
-        tags.track = static_cast<int>(tag->track());
-    }
-    if (const auto it = properties.find("ARTIST"); it != properties.end()) {
-        for (const TagLib::String &artist : it->second) {
-            if (!artist.isEmpty())
-                tags.artists << toQString(artist);
-        }
-    }
-    tags.author = firstValue(properties, "AUTHOR");
-    if (tags.author.isEmpty())
-        tags.author = firstValue(properties, "LYRICIST");
-    tags.albumArtist = firstValue(properties, "ALBUMARTIST");
-    const TagLib::AudioProperties *audio = ref.audioProperties();
-    tags.durationMs = audio->lengthInMilliseconds();
-    tags.bitrateKbps = audio->bitrate();
-    tags.sampleRate = audio->sampleRate();
-    tags.channels = audio->channels();
-    readCover(ref.file(), tags);
-    return tags;
-}
-
-QStringList TagReader::readId3v2Lyrics(const QString &path)
-{
-    const TagLib::FileRef ref = openAudioFile(path);
-    if (TagLib::ID3v2::Tag *id3 = ref.isNull() ? nullptr : id3v2TagOf(ref.file()))
-        return usltTexts(*id3);
-    // Whatever the container, an ID3v2 tag at the start of the file is still read.
     const QByteArray name = QFile::encodeName(path);
-    TagLib::MPEG::File mpeg(name.constData(), false);
-    return mpeg.isOpen() && mpeg.ID3v2Tag() ? usltTexts(*mpeg.ID3v2Tag()) : QStringList();
-}
-
-QStringList TagReader::readFlacLyricComments(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    TagLib::FLAC::File flac(name.constData(), false);
-    const TagLib::Ogg::XiphComment *comment = flac.isValid() ? flac.xiphComment() : nullptr;
-    QStringList texts;
-    if (!comment)
-        return texts;
-    for (const auto &[field, values] : comment->fieldListMap()) {
-        if (!field.startsWith("LYRICS"))
-            continue;
-        for (const TagLib::String &value : values)
-            texts << toQString(value);
-    }
-    return texts;
-}
-
-std::optional<QString> TagReader::readInternalLyric(const QString &path, const QString &fileExtension)
-{
-    const bool flac = fileExtension == QLatin1String("flac") || fileExtension == QLatin1String("FLAC");
-    const QStringList texts = flac ? readFlacLyricComments(path) : readId3v2Lyrics(path);
-    if (texts.isEmpty())
+    TagLib::FileStream stream(name.constData(), true);
+    if (!stream.isOpen())
         return std::nullopt;
-    return flac ? texts.last() : texts.first();
+    return readStream(stream, QFileInfo(path).suffix());
+}
+
+TagReader::Extent TagReader::partialExtent(const QByteArray &head, qint64 totalSize)
+{
+    Extent extent{SniffBytes, DefaultTailBytes};
+    const qint64 id3 = id3v2Size(head);
+    if (head.mid(id3).startsWith("fLaC"))
+        extent.head = flacMetadataEnd(head, id3) + AudioHeaderBytes;
+    else if (id3 > 0)
+        extent.head = id3 + AudioHeaderBytes;
+    else if (head.startsWith("OggS"))
+        extent.head = OggHeadBytes;
+    else if (head.mid(4, 4) == "ftyp")
+        extent = mp4Extent(head, totalSize);
+    else if (head.startsWith("\x30\x26\xb2\x75") && head.size() >= 24)
+        extent.head = qint64(qFromLittleEndian<quint64>(head.constData() + 16)) + AudioHeaderBytes; // ASF header object
+    else
+        extent.head = AudioHeaderBytes;
+    extent.head = std::min(extent.head, totalSize);
+    extent.tail = std::min(extent.tail, totalSize);
+    return extent;
+}
+
+qint64 TagReader::trailingTagsSize(const QByteArray &tail)
+{
+    const bool id3v1 = tail.size() >= 128 && tail.right(128).startsWith("TAG");
+    const qint64 end = tail.size() - (id3v1 ? 128 : 0);
+    const QByteArray footer = tail.mid(end - 32, 32);
+    const qint64 ape = footer.startsWith("APETAGEX") ? qFromLittleEndian<quint32>(footer.constData() + 12) + 32 : 0;
+    return (id3v1 ? 128 : 0) + ape; // an APE tag's size counts its items and footer; its header comes before
+}
+
+std::optional<AudioTags> TagReader::readPartialTags(
+    const QByteArray &head, const QByteArray &tail, qint64 totalSize, const QString &extension)
+{
+    PartialFileStream stream(head, tail, totalSize);
+    return readStream(stream, extension);
+}
+
+std::optional<QString> TagReader::readInternalLyric(const QString &path)
+{
+    const std::optional<AudioTags> tags = readTags(path);
+    if (!tags || tags->lyrics.isEmpty())
+        return std::nullopt;
+    return tags->lyrics;
 }
 
 QCoro::Task<std::optional<AudioTags>> TagReader::readTagsAsync(QString path)
@@ -239,9 +266,16 @@ QCoro::Task<std::optional<AudioTags>> TagReader::readTagsAsync(QString path)
     co_return co_await reading;
 }
 
-QCoro::Task<std::optional<QString>> TagReader::readInternalLyricAsync(QString path, QString fileExtension)
+QCoro::Task<std::optional<AudioTags>> TagReader::readPartialTagsAsync(
+    QByteArray head, QByteArray tail, qint64 totalSize, QString extension)
 {
-    QFuture<std::optional<QString>> reading =
-        QtConcurrent::run([path, fileExtension] { return readInternalLyric(path, fileExtension); });
+    QFuture<std::optional<AudioTags>> reading = QtConcurrent::run(
+        [head, tail, totalSize, extension] { return readPartialTags(head, tail, totalSize, extension); });
+    co_return co_await reading;
+}
+
+QCoro::Task<std::optional<QString>> TagReader::readInternalLyricAsync(QString path)
+{
+    QFuture<std::optional<QString>> reading = QtConcurrent::run([path] { return readInternalLyric(path); });
     co_return co_await reading;
 }

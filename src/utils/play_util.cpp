@@ -12,6 +12,7 @@
 #include "utils/play/next_song_handover.h"
 #include "utils/play/sleep_timer.h"
 #include "utils/play/sound_state.h"
+#include "utils/play/streamed_tags.h"
 #include "utils/toast_util.h"
 
 #include <QJsonArray>
@@ -62,6 +63,8 @@ void PlayUtil::onInit()
                                    DownloadCache::UnlimitedEntries, this);
     m_externalLyricCache = new DownloadCache(QStringLiteral("libCachedExternalLyricData"),
                                              DownloadCache::DefaultStalePeriod, DownloadCache::UnlimitedEntries, this);
+    m_streamedTags = new StreamedTags(m_songCache, this);
+    connect(m_streamedTags, &StreamedTags::tagsRead, this, &PlayUtil::showStreamedTags);
     initCurrentSongFromStorage();
     initLyricUI();
     subscribeToPlayer();

@@ -5,6 +5,7 @@
 #include "framework/controller.h"
 #include "framework/observable.h"
 #include "models/song.h"
+#include "platform/audio_tags.h"
 #include "platform/hot_key.h"
 
 #include <QCoroTask>
@@ -19,6 +20,7 @@ class DownloadCache;
 class NextSongHandover;
 class PlayService;
 class SoundState;
+class StreamedTags;
 
 // The one long-lived playback controller: the play queue and play modes, loading a song with its
 // caches, and every observable value the play bar and the detail page render. It drives the media
@@ -219,6 +221,11 @@ private:
     QCoro::Task<bool> openDownloadAddress(Song *song, quint64 load);
     QCoro::Task<> cacheAndReadTags(Song song);
     QCoro::Task<> readSongInfo(Song song, QString file);
+    // Title, artist and cover read from a song's first and last bytes while it downloads.
+    void showStreamedTags(const QString &songId, const AudioTags &tags);
+    // A song the drive knows no cover for shows the picture embedded in its tags: stored in the
+    // cover cache and remembered in its information file like a fetched one.
+    QCoro::Task<> applyEmbeddedCover(QString songId, QByteArray picture, QString mimeType);
     bool isCurrentLoad(quint64 load) const { return load == m_loadSerial; }
     QString registerHotKey(Value<HotKey> &value, const HotKey &hotKey, QCoro::Task<> (PlayUtil::*action)());
     QCoro::Task<> announceDesktopLyricKey();
@@ -248,6 +255,8 @@ private:
     DownloadCache *m_imgCache = nullptr;
     QSet<QString> m_deletedSongIds;
     DownloadCache *m_externalLyricCache = nullptr;
+    StreamedTags *m_streamedTags = nullptr;
+    QString m_embeddedCoverSongId; // the song whose embedded cover is being stored
     Song m_currentSong;
     bool m_isCacheSong = false;
     bool m_expectExternalLyric = false;

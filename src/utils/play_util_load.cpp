@@ -10,11 +10,15 @@
 #include "service/play_service.h"
 #include "utils/db/collection_db_operator.h"
 #include "utils/db/song_collection_db_operator.h"
+#include "utils/db_util.h"
 #include "utils/dio/dio_interceptors.h"
 #include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
 #include "utils/drive_files.h"
 #include "utils/play/song_info_file.h"
+#include "utils/play/song_tag_texts.h"
+#include "utils/play/streamed_tags.h"
+#include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
 
 #include <QDateTime>
@@ -419,9 +423,11 @@ QCoro::Task<> PlayUtil::recoverStream(quint64 load, int attempt)
 QCoro::Task<> PlayUtil::cacheAndReadTags(Song song)
 {
     const QPointer<PlayUtil> self(this);
+    const QUrl url(song.songUrl.value_or(QString()));
+    m_streamedTags->watch(song.songId, url, song.fileExtension);
     QString file;
     try {
-        auto download = m_songCache->downloadFile(QUrl(song.songUrl.value_or(QString())), song.songId);
+        auto download = m_songCache->downloadFile(url, song.songId);
         file = co_await std::move(download);
     } catch (const std::exception &error) {
         s_log.fine(QStringLiteral("异常：") + QString::fromUtf8(error.what()));
@@ -429,6 +435,43 @@ QCoro::Task<> PlayUtil::cacheAndReadTags(Song song)
     }
     if (self)
         readSongInfo(song, file);
+}
+
+void PlayUtil::showStreamedTags(const QString &songId, const AudioTags &tags)
+{
+    if (songId != currentSongId())
+        return;
+    s_log.fine(QStringLiteral("下载途中读到标签：") + tags.describe());
+    if (!tags.title.isEmpty())
+        songTitle.set(tags.title);
+    if (!tags.artistText().isEmpty())
+        songArtist.set(tags.artistText());
+    applyEmbeddedCover(songId, tags.coverArt, tags.coverMimeType);
+}
+
+QCoro::Task<> PlayUtil::applyEmbeddedCover(QString songId, QByteArray picture, QString mimeType)
+{
+    if (picture.isEmpty() || songId != currentSongId() || !songImg().isEmpty() || m_embeddedCoverSongId == songId)
+        co_return;
+    const QPointer<PlayUtil> self(this);
+    m_embeddedCoverSongId = songId;
+    QString path;
+    try {
+        const QString suffix = mimeType.endsWith(QLatin1String("png")) ? QStringLiteral("png") : QStringLiteral("jpg");
+        auto storing = m_imgCache->storeData(picture, songId, suffix);
+        path = co_await std::move(storing);
+    } catch (const std::exception &error) {
+        s_log.fine(QStringLiteral("异常：") + QString::fromUtf8(error.what()));
+    }
+    if (!self)
+        co_return;
+    m_embeddedCoverSongId.clear();
+    if (path.isEmpty())
+        co_return;
+    auto saving = SongInfoFile::update(songId, pair(QStringLiteral("songImg"), path));
+    co_await std::move(saving);
+    if (self && songId == currentSongId())
+        songImg.set(path);
 }
 
 QCoro::Task<> PlayUtil::readSongInfo(Song song, QString file)
@@ -450,6 +493,11 @@ QCoro::Task<> PlayUtil::readSongInfo(Song song, QString file)
     const QString artist = tags->artistText();
     if (stillLoaded && !artist.isEmpty())
         songArtist.set(artist);
+    applyEmbeddedCover(song.songId, tags->coverArt, tags->coverMimeType);
+    // Rows show the title and artist from now on, and the name order sorts the song by its title.
+    SongTagTexts::instance().remember(song.songId, tags->title, artist);
+    if (const QString db = DbUtil::getDbFilePath(); !db.isEmpty() && !tags->title.isEmpty())
+        SongSortKey::forgetInBackground(db, song.songId);
     auto lyricReading = readLyric(&song, file);
     co_await std::move(lyricReading);
     if (!self)

@@ -24,8 +24,8 @@ namespace {
 const Logger s_log("PlayUtil");
 const QString ExternalParseError = QStringLiteral("外置歌词解析异常");
 
-// The text of a downloaded LRC file: UTF-8, or GBK when it is no valid UTF-8; nothing when it is
-// neither or cannot be read.
+// The text of a downloaded LRC file: UTF-8, or when it is no valid UTF-8 the encoding tags are
+// decided by (GB2312, GBK, Big5, Latin-1); nothing when it cannot be read.
 std::optional<QString> decodeLyricFile(const QString &path)
 {
     QFile file(path);
@@ -35,7 +35,7 @@ std::optional<QString> decodeLyricFile(const QString &path)
     if (std::optional<QString> text = TextDecoding::utf8(bytes))
         return text;
     Console::print(QStringLiteral("Unknown exception: ") + QStringLiteral("invalid UTF-8 in ") + path);
-    return TextDecoding::gbk(bytes);
+    return TextDecoding::decodeText(bytes);
 }
 
 QCoro::Task<std::optional<QString>> decodeLyricFileAsync(QString path)
@@ -131,7 +131,7 @@ void PlayUtil::applyStoredLyric(const QJsonObject &info)
 QCoro::Task<> PlayUtil::readLyric(Song *song, QString file)
 {
     const QPointer<PlayUtil> self(this);
-    auto reading = TagReader::readInternalLyricAsync(file, song->fileExtension);
+    auto reading = TagReader::readInternalLyricAsync(file);
     const std::optional<QString> lyric = co_await std::move(reading);
     if (lyric) {
         analyzeLyric(*lyric, true, song);

@@ -6,6 +6,7 @@
 #include "utils/common_util.h"
 #include "utils/db/db_statement.h"
 #include "utils/db/db_worker.h"
+#include "utils/play/song_tag_texts.h"
 
 #include <QMutex>
 #include <QThreadPool>
@@ -21,6 +22,13 @@ QMutex s_filling;
 QVariant storedKey(const DbRow &row)
 {
     return row.value(QLatin1String("sortKey"));
+}
+
+// A song sorts by the title of its tags once they were read, by its file name before.
+QString sortName(const DbRow &row)
+{
+    return SongTagTexts::sortName(row.value(QLatin1String("songId")).toString(),
+                                  row.value(QLatin1String("songName")).toString());
 }
 } // namespace
 
@@ -50,13 +58,12 @@ void SongSortKey::fillMissing(QSqlDatabase &db)
     if (!hasTable(db))
         return;
     const QList<DbRow> rows = DbStatement::rows(
-        db, QStringLiteral("SELECT song.id, song.songName FROM song") + joinClause()
+        db, QStringLiteral("SELECT song.id, song.songId, song.songName FROM song") + joinClause()
                 + QStringLiteral("WHERE songSortKey.id IS NULL"));
     QList<QVariantList> keys;
     keys.reserve(rows.size());
     for (const DbRow &row : rows)
-        keys.append({row.value(QLatin1String("id")),
-                     CommonUtil::toPinYin(row.value(QLatin1String("songName")).toString())});
+        keys.append({row.value(QLatin1String("id")), CommonUtil::toPinYin(sortName(row))});
     // Computed first, written in one short transaction: readers wait for the file only while it is written.
     DbTransaction transaction(db);
     DbStatement::run(db, QStringLiteral("DELETE FROM songSortKey WHERE id NOT IN (SELECT id FROM song)"));
@@ -64,6 +71,21 @@ void SongSortKey::fillMissing(QSqlDatabase &db)
     for (const QVariantList &key : std::as_const(keys))
         store.exec(key);
     transaction.commit();
+}
+
+void SongSortKey::forgetInBackground(const QString &path, const QString &songId)
+{
+    QThreadPool::globalInstance()->start([path, songId] {
+        try {
+            DbUtil::WorkerConnection connection(path);
+            if (hasTable(connection.db()))
+                DbStatement::run(connection.db(),
+                                 QStringLiteral("DELETE FROM songSortKey WHERE id IN (SELECT id FROM song WHERE songId = ?)"),
+                                 {songId});
+        } catch (const DbError &error) {
+            s_log.fine(QStringLiteral("歌曲排序键未删除：") + error.message());
+        }
+    }, -1);
 }
 
 void SongSortKey::fillMissingInBackground(const QString &path)
@@ -91,9 +113,7 @@ QList<Song> SongSortKey::sortedByName(const QList<DbRow> &rows, bool descending)
     keyed.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QVariant stored = storedKey(rows.at(i));
-        const QString key = stored.isNull()
-                                ? CommonUtil::toPinYin(rows.at(i).value(QLatin1String("songName")).toString())
-                                : stored.toString();
+        const QString key = stored.isNull() ? CommonUtil::toPinYin(sortName(rows.at(i))) : stored.toString();
         keyed.append({key.toUtf8(), i});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed &a, const Keyed &b) {

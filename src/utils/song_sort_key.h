@@ -7,7 +7,8 @@
 class DbRow;
 struct Song;
 
-// The name order of playlist pages. A song's key is CommonUtil::toPinYin of its name, kept in the
+// The name order of playlist pages. A song's key is CommonUtil::toPinYin of its name (the title of
+// its tags once they were read, else its file name), kept in the
 // table "songSortKey" (song row id → key) so the pinyin of a name is computed once per song, not
 // per listing. The table is not part of the schema: older programs read and write the file
 // unchanged; their songs have no key until the next fill, and keys of songs they delete are
@@ -26,6 +27,8 @@ QString keyColumn();
 void fillMissing(QSqlDatabase &db);
 // fillMissing() on a worker thread and its own connection to the file at `path`.
 void fillMissingInBackground(const QString &path);
+// Drops the stored key of the song `songId` (its tags were just read), on a worker thread.
+void forgetInBackground(const QString &path, const QString &songId);
 // Whether every row holds its stored key.
 bool allStored(const QList<DbRow> &rows);
 // The songs made from `rows` in key order, ascending or descending; equal keys keep the rows'

@@ -40,6 +40,20 @@ Outcome download(DownloadCache &cache, const QUrl &url, const QString &key)
     return QCoro::waitFor(attempt(cache, url, key));
 }
 
+// Stores data under a key; a DownloadCacheError becomes the outcome's error.
+Outcome store(DownloadCache &cache, const QByteArray &data, const QString &key)
+{
+    auto attempt = [](DownloadCache &c, QByteArray d, QString k) -> QCoro::Task<Outcome> {
+        try {
+            const QString path = co_await c.storeData(d, k, QStringLiteral("png"));
+            co_return Outcome{path, {}};
+        } catch (const DownloadCacheError &e) {
+            co_return Outcome{{}, e.message()};
+        }
+    };
+    return QCoro::waitFor(attempt(cache, data, key));
+}
+
 QByteArray body(int size, char fill)
 {
     return QByteArray(size, fill);
@@ -121,6 +135,34 @@ private Q_SLOTS:
         }
         DownloadCache reopened(key);
         QCOMPARE(reopened.getFileFromCache(QStringLiteral("song1")), stored);
+    }
+
+    // Progress names the growing part file, whose bytes so far are those announced; data stored
+    // directly (a cover found in a song) becomes an entry like a download.
+    void progressShowsThePartFileAndDataIsStored()
+    {
+        DownloadCache cache(nextCacheKey());
+        qint64 lastReceived = 0;
+        qint64 total = 0;
+        bool partMatched = true;
+        connect(&cache, &DownloadCache::downloadProgress, this,
+                [&](const QString &key, const QString &part, qint64 received, qint64 size) {
+                    QFile file(part);
+                    partMatched = partMatched && key == QLatin1String("song") && received > lastReceived
+                        && file.open(QIODevice::ReadOnly) && file.size() == received;
+                    lastReceived = received;
+                    total = size;
+                });
+        QVERIFY(download(cache, m_server.url(QStringLiteral("/a.mp3")), QStringLiteral("song")).error.isEmpty());
+        QVERIFY(partMatched);
+        QCOMPARE(lastReceived, 300000);
+        QCOMPARE(total, 300000);
+
+        const QString path = store(cache, body(10, 'p'), QStringLiteral("cover")).path;
+        QVERIFY(path.endsWith(QLatin1String("/cover.png")));
+        QCOMPARE(cache.getFileFromCache(QStringLiteral("cover")), path);
+        QCOMPARE(contents(path), body(10, 'p'));
+        QVERIFY(!store(cache, body(10, 'p'), QStringLiteral("../x")).error.isEmpty());
     }
 
     void staleAfterThirtyDays_data()

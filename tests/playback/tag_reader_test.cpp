@@ -104,36 +104,32 @@ private Q_SLOTS:
         file.close();
         QVERIFY(!TagReader::readTags(garbage));
         QVERIFY(!TagReader::readTags(m_dir.filePath(QStringLiteral("missing.flac"))));
-        QCOMPARE(TagReader::readInternalLyric(garbage, QStringLiteral("mp3")), std::nullopt);
+        QCOMPARE(TagReader::readInternalLyric(garbage), std::nullopt);
     }
 
-    // The internal lyric: ID3v2 USLT for every extension but exactly "flac"/"FLAC", which read
-    // the FLAC LYRICS comments; a FLAC named ".Flac" therefore has no internal lyric.
+    // The internal lyric is the file's own: an ID3v2 USLT frame or a FLAC LYRICS comment,
+    // whatever the case of the extension.
     void internalLyric_data()
     {
-        QTest::addColumn<QString>("fileKind");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("lyric");
-        QTest::addColumn<QString>("expected");
         const auto s = [](const char *text) { return QString::fromLatin1(text); };
-        QTest::newRow("mp3 USLT") << s("mp3") << s("mp3") << Lyric << Lyric;
-        QTest::newRow("mp3 without USLT") << s("mp3") << s("mp3") << QString() << QString();
-        QTest::newRow("flac LYRICS") << s("flac") << s("flac") << Lyric << Lyric;
-        QTest::newRow("FLAC upper case") << s("flac") << s("FLAC") << Lyric << Lyric;
-        QTest::newRow("flac without LYRICS") << s("flac") << s("flac") << QString() << QString();
-        QTest::newRow("Flac mixed case goes the ID3v2 way") << s("flac") << s("Flac") << Lyric << QString();
+        QTest::newRow("mp3 USLT") << s("mp3") << Lyric;
+        QTest::newRow("mp3 without USLT") << s("mp3") << QString();
+        QTest::newRow("flac LYRICS") << s("flac") << Lyric;
+        QTest::newRow("FLAC upper case") << s("FLAC") << Lyric;
+        QTest::newRow("Flac mixed case") << s("Flac") << Lyric;
+        QTest::newRow("flac without LYRICS") << s("flac") << QString();
     }
 
     void internalLyric()
     {
-        QFETCH(QString, fileKind);
         QFETCH(QString, extension);
         QFETCH(QString, lyric);
-        QFETCH(QString, expected);
-        const QString path = make(fileKind, {QStringLiteral("T"), {}, {}, lyric, false});
-        const std::optional<QString> read = QCoro::waitFor(TagReader::readInternalLyricAsync(path, extension));
-        QCOMPARE(read.value_or(QString()), expected);
-        QCOMPARE(read.has_value(), !expected.isEmpty());
+        const QString path = make(extension, {QStringLiteral("T"), {}, {}, lyric, false});
+        const std::optional<QString> read = QCoro::waitFor(TagReader::readInternalLyricAsync(path));
+        QCOMPARE(read.value_or(QString()), lyric);
+        QCOMPARE(read.has_value(), !lyric.isEmpty());
     }
 
     void asyncReadGivesTheSameTags()

@@ -4,6 +4,7 @@
 #include "pages/allSong/added_song_controller.h"
 #include "pages/allSong/all_song_controller.h"
 #include "utils/common_util.h"
+#include "utils/play/song_tag_texts.h"
 
 AllSongListModel::AllSongListModel(AllSongController *controller, AddedSongController *added, CacheSongImg *covers,
                                    QObject *parent)
@@ -18,6 +19,7 @@ AllSongListModel::AllSongListModel(AllSongController *controller, AddedSongContr
     if (added)
         connect(added, &AddedSongController::changed, this, &AllSongListModel::refreshAllRows);
     connect(covers, &CacheSongImg::changed, this, &AllSongListModel::refreshCover);
+    connect(&SongTagTexts::instance(), &SongTagTexts::textsChanged, this, &AllSongListModel::refreshAllRows);
     syncRows();
 }
 
@@ -33,7 +35,7 @@ QVariant AllSongListModel::data(const QModelIndex &index, int role) const
     const DriveListItem &entry = item(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return entry.isFile ? baseName(entry.name) : entry.name;
+        return entry.isFile ? SongTagTexts::instance().rowText(entry.fileId, entry.name) : entry.name;
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
         if (!entry.isFile)
@@ -71,8 +73,7 @@ bool AllSongListModel::inNoPlaylist(int row) const
 
 QString AllSongListModel::baseName(const QString &name)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
+    return SongTagTexts::baseName(name);
 }
 
 void AllSongListModel::syncRows()

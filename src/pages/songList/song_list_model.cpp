@@ -1,8 +1,8 @@
 #include "pages/songList/song_list_model.h"
 
 #include "components/show_song_img.h"
-#include "pages/allSong/all_song_list_model.h"
 #include "pages/songList/song_list_controller.h"
+#include "utils/play/song_tag_texts.h"
 
 SongListModel::SongListModel(SongListController *controller, ShowSongImg *covers, QObject *parent)
     : QAbstractListModel(parent)
@@ -12,6 +12,10 @@ SongListModel::SongListModel(SongListController *controller, ShowSongImg *covers
     connect(controller, &SongListController::listChanged, this, [this] {
         beginResetModel();
         endResetModel();
+    });
+    connect(&SongTagTexts::instance(), &SongTagTexts::textsChanged, this, [this] {
+        if (const int rows = rowCount())
+            Q_EMIT dataChanged(index(0), index(rows - 1), {Qt::DisplayRole, Qt::AccessibleTextRole});
     });
     connect(covers, &ShowSongImg::changed, this, [this] {
         if (const int rows = rowCount())
@@ -34,6 +38,6 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !m_controller)
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return AllSongListModel::baseName(song(index.row()).songName);
+        return SongTagTexts::instance().rowText(song(index.row()).songId, song(index.row()).songName);
     return {};
 }
