@@ -468,7 +468,7 @@ QCoro::Task<> PlayUtil::applyEmbeddedCover(QString songId, QByteArray picture, Q
     m_embeddedCoverSongId.clear();
     if (path.isEmpty())
         co_return;
-    auto saving = SongInfoFile::update(songId, pair(QStringLiteral("songImg"), path));
+    auto saving = SongInfoFile::update(songId, RequestBody::json(QStringLiteral("songImg"), path));
     co_await std::move(saving);
     if (self && songId == currentSongId())
         songImg.set(path);
