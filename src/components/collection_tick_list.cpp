@@ -29,8 +29,9 @@ CollectionTickList::CollectionTickList(CollectionOperateComponents *collections,
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; color: %1; font-size: 14px; }"
                                          "QListView::item { height: 40px; }")
                               .arg(text));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#ddd") : QStringLiteral("#999")));
+    m_empty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_empty->setContentsMargins(0, 12, 0, 0);
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#ddd") : QStringLiteral("#636363")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_list, 1);
@@ -52,7 +53,11 @@ void CollectionTickList::refresh()
     m_model->clear();
     const bool loading = m_rules.isLoading();
     const QList<Collection> &collections = m_collections->collectionList();
-    m_empty->setVisible(!loading && collections.isEmpty());
+    // With no playlist the message stands right under what comes before the list, not at the
+    // bottom of an empty list.
+    const bool empty = !loading && collections.isEmpty();
+    m_empty->setVisible(empty);
+    m_list->setVisible(!empty);
     if (loading)
         return;
     for (const Collection &collection : collections) {
