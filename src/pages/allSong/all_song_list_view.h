@@ -17,6 +17,9 @@ public:
 
     explicit AllSongListView(QWidget *parent = nullptr);
 
+    // The row whose menu is open, drawn marked until the menu gives the focus back; -1 when none.
+    int menuRow() const { return m_menuRow; }
+
 Q_SIGNALS:
     void rowTapped(int row);
     void rowDoubleTapped(int row);
@@ -33,8 +36,11 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void markMenuRow(int row);
+
     bool atBottom() const;
 
     QTimer *m_longPress;
@@ -44,4 +50,5 @@ private:
     int m_clickedRow = -1;
     quint64 m_clickedAt = 0;
     bool m_longPressed = false;
+    int m_menuRow = -1;
 };

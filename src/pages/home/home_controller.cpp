@@ -24,9 +24,6 @@
 
 namespace {
 const Logger s_log("HomeController");
-const QString IndexRoute = QStringLiteral("/index");
-const QString AllSongRoute = QStringLiteral("/allSong");
-const QString SongListRoute = QStringLiteral("/songList");
 
 // Built outside the coroutine below: brace-initialised maps inside coroutine bodies are not safe
 // with the compiler in use.

@@ -10,6 +10,7 @@ class CollectionRowDelegate;
 class HomeController;
 class QLabel;
 class QListView;
+class QPushButton;
 class QVariantAnimation;
 
 // The home window's sidebar: the home and library entries, the "我的歌单" header with refresh and
@@ -32,15 +33,18 @@ Q_SIGNALS:
     void deleteRequested(qint64 collectionId);
 
 private:
-    QWidget *entry(const QString &icon, const QString &title, const QString &subtitle);
+    QPushButton *entry(const QString &icon, const QString &title, const QString &subtitle);
     QWidget *header();
     void listChanged();
+    void markOpenPage();
     void showRowMenu(const QPoint &at);
 
     HomeController *m_home;
     CollectionOperateComponents *m_collections;
     CollectionListModel *m_model;
     CollectionRowDelegate *m_delegate;
+    QPushButton *m_homeEntry;
+    QPushButton *m_libraryEntry;
     QListView *m_list;
     QLabel *m_empty;
     QVariantAnimation *m_fade;
