@@ -13,7 +13,6 @@ const QColor Scrim(0, 0, 0, 72);
 const char *const Property = "lumoraElevation";
 using Corners = Elevation::Corners;
 
-
 // A rounded rectangle whose left or right corners may stay square.
 QPainterPath outline(const QRectF &rect, qreal radius, Corners corners)
 {
