@@ -113,9 +113,9 @@ private Q_SLOTS:
 
     void startsInTheStoredTheme()
     {
-        const QColor green = QColor::fromRgba(0xff1d953f);
-        QCOMPARE(ThemeManager::instance().primary(), green);
-        // A toast's badge is drawn in the theme colour.
+        QCOMPARE(ThemeManager::instance().theme().primary, QColor::fromRgba(0xff1d953f));
+        // A toast's badge is drawn in the theme's accent, its colour darkened until white reads on it.
+        const QColor green = ThemeManager::instance().theme().accent;
         ToastUtil::showSuccessMessage(QStringLiteral("主题"));
         QVERIFY(m_window->toastHost()->current());
         QTRY_VERIFY(lumora::test::showsColour(m_window->toastHost()->current(), green));
