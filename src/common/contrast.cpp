@@ -45,7 +45,7 @@ QColor darkenedUntil(const QColor &color, const QList<QColor> &backgrounds, doub
         const double keep = 1.0 - 0.02 * step;
         shade = QColor::fromRgbF(float(color.redF() * keep), float(color.greenF() * keep), float(color.blueF() * keep));
     }
-    return shade;
+    return QColor(shade.rgb()); // 8 bits a channel, as painted and as named in style sheets
 }
 
 } // namespace Contrast
