@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/main_window.h"
+#include "framework/ui/app_style.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/navigator.h"
 #include "framework/ui/theme_manager.h"
@@ -67,6 +68,7 @@ MainWindow *createApp()
 {
     QApplication::setApplicationDisplayName(QString::fromUtf8(applicationTitle()));
     installQtTranslations();
+    QApplication::setStyle(new AppStyle);
     setApplicationFont();
     ThemeManager::instance().apply(Settings::theme.get());
 

@@ -10,6 +10,8 @@
 #include "platform/logger.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,8 +39,11 @@ void MainWindow::showWhenReady()
 {
     // The window is created hidden; once the event loop runs, the native window exists.
     QTimer::singleShot(0, this, [this] {
-        setMinimumSize(MinimumSize);
-        resize(StartSize);
+        // Where the screen leaves less room than the start size (a small screen, a large scale
+        // factor), the window takes the room there is: it opens whole, centred in it.
+        const QRect room = screen()->availableGeometry();
+        setMinimumSize(MinimumSize.boundedTo(room.size()));
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, StartSize.boundedTo(room.size()), room));
         show();
         s_log.fine(QStringLiteral("主窗口已显示"));
     });

@@ -1,5 +1,7 @@
 #include "common/themes.h"
 
+#include "common/contrast.h"
+
 #include <QHash>
 
 #include <cmath>
@@ -33,6 +35,12 @@ ThemeData lightThemeData(const QColor &color)
     theme.primary = color;
     theme.primarySwatch = createMaterialColor(color);
     theme.textColor = QColor::fromRgba(0xff464646);
+    theme.secondaryText = QColor::fromRgba(0xff636363);
+    // A tenth of the colour over white: the swatch's lightest entry is still too dark under text.
+    theme.cardTint = QColor(QColor::fromRgbF(float(0.9 + 0.1 * color.redF()), float(0.9 + 0.1 * color.greenF()),
+                                             float(0.9 + 0.1 * color.blueF()))
+                                .rgb());
+    theme.accent = Contrast::darkenedUntil(color, {Qt::white, theme.cardTint}, Contrast::BodyText);
     return theme;
 }
 

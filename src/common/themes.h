@@ -14,12 +14,19 @@ struct MaterialColor
     QMap<int, QColor> swatch;
 };
 
-// The look derived from one main colour; every theme is light.
+// The look derived from one main colour; every theme is light. Pages are white, cards are
+// tinted with the colour; every text colour reads on both at the contrast the accessibility
+// guidelines ask of body text.
 struct ThemeData
 {
     QColor primary;
     MaterialColor primarySwatch;
-    QColor textColor;   // body text and default icons
+    // The primary colour as text, icons and fills show it: the colour itself where it reads on a
+    // page and under white text, else the nearest darker shade that does.
+    QColor accent;
+    QColor textColor;      // body text and default icons
+    QColor secondaryText;  // notes, counts, second lines
+    QColor cardTint;       // the background of cards and tinted rows
     int bodyTextPixelSize = 15;
     int appBarIconSize = 20;
     int appBarTitlePixelSize = 15;

@@ -53,7 +53,6 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 }
 
 const QString Style = QStringLiteral(
-    "#actionMenu { background: palette(window); border: 1px solid palette(mid); border-radius: 4px; }"
     "#actionMenuItem { border: none; border-radius: 3px; background: transparent; text-align: left;"
     " padding: 6px 18px; }"
     "#actionMenuItem:hover, #actionMenuItem:focus { background: palette(highlight); color: palette(highlighted-text); }");
@@ -108,7 +107,7 @@ void ActionMenu::popup(const QPoint &globalPos)
         m_focusBefore = focused;
     m_at = parentWidget()->mapFromGlobal(globalPos);
     m_box->adjustSize();
-    open(m_box);
+    open(m_box, m_box->palette().color(QPalette::Window));
     if (!m_items.isEmpty())
         m_items.first()->setFocus(Qt::OtherFocusReason);
     QAccessibleEvent opened(m_box, QAccessible::PopupMenuStart);

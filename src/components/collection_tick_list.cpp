@@ -32,11 +32,12 @@ CollectionTickList::CollectionTickList(CollectionOperateComponents *collections,
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; color: %1; font-size: 14px; }"
                                          "QListView::item { height: 40px; }")
                               .arg(text));
-    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_empty->setContentsMargins(0, 12, 0, 0);
     m_empty->setWordWrap(true);
     m_retry->setCursor(Qt::PointingHandCursor);
     connect(m_retry, &QPushButton::clicked, this, [this] { m_rules.retry(); });
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#ddd") : QStringLiteral("#999")));
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#ddd") : QStringLiteral("#636363")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_list, 1);
@@ -59,9 +60,13 @@ void CollectionTickList::refresh()
     const bool loading = m_rules.isLoading();
     const QString error = loading ? QString() : m_rules.loadError();
     const QList<Collection> &collections = m_collections->collectionList();
+    // With no playlist (or no ticks to show) the message stands right under what comes before the
+    // list, not at the bottom of an empty list.
+    const bool empty = !loading && error.isEmpty() && collections.isEmpty();
     m_empty->setText(error.isEmpty() ? QStringLiteral("暂无歌单，快去创建吧") : QStringLiteral("歌单读取失败：") + error);
-    m_empty->setVisible(!error.isEmpty() || (!loading && collections.isEmpty()));
+    m_empty->setVisible(!error.isEmpty() || empty);
     m_retry->setVisible(!error.isEmpty());
+    m_list->setVisible(!empty && error.isEmpty());
     if (loading || !error.isEmpty())
         return;
     for (const Collection &collection : collections) {

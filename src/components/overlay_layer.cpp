@@ -1,5 +1,7 @@
 #include "components/overlay_layer.h"
 
+#include "framework/ui/elevation.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,9 +13,10 @@ OverlayLayer::OverlayLayer(QWidget *page, std::function<void()> onClosed)
     hide();
 }
 
-void OverlayLayer::open(QWidget *box)
+void OverlayLayer::open(QWidget *box, const QColor &surface)
 {
     m_box = box;
+    Elevation::lift(box, surface);
     parentWidget()->installEventFilter(this);
     fitPage();
     show();

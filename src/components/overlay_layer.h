@@ -18,8 +18,9 @@ public:
 protected:
     OverlayLayer(QWidget *page, std::function<void()> onClosed);
 
-    // Covers the page, places `box` and shows both on top of the page.
-    void open(QWidget *box);
+    // Covers the page, places `box` and shows both on top of the page, the box lifted off it on a
+    // surface of that colour.
+    void open(QWidget *box, const QColor &surface);
     // Places the box in the layer, which has just taken the page's size.
     virtual void placeBox(QWidget *box) = 0;
 

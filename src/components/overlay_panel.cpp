@@ -7,9 +7,6 @@ OverlayPanel::OverlayPanel(QWidget *page, QWidget *content, std::function<void()
     : OverlayLayer(page, std::move(onClosed))
 {
     auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("overlayPanel"));
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#overlayPanel { background: rgba(20, 20, 20, 215); }"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 10);
     column->addWidget(content, 1);
@@ -19,7 +16,7 @@ OverlayPanel::OverlayPanel(QWidget *page, QWidget *content, std::function<void()
     connect(hint, &QPushButton::clicked, this, &OverlayPanel::dismiss);
     column->addWidget(hint, 0, Qt::AlignHCenter);
 
-    open(panel);
+    open(panel, QColor(28, 28, 32, 242));
     content->setFocus(Qt::OtherFocusReason);
 }
 

@@ -18,7 +18,7 @@ public:
         QColor checkedColor = QColor(0x4c, 0xaf, 0x50);
         QColor uncheckedColor = Qt::transparent;
         QColor disabledColor;
-        QColor borderColor = Qt::gray;
+        QColor borderColor = QColor(0x63, 0x63, 0x63);
         int borderWidth = 1;
         QColor markColor = Qt::white;
         int markSize = 14;

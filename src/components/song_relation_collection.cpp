@@ -30,8 +30,7 @@ SongRelationCollection::SongRelationCollection(CollectionOperateComponents *coll
     setObjectName(QStringLiteral("SongRelationCollection"));
     setAccessibleName(QStringLiteral("添加到歌单"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(dark ? QStringLiteral("#SongRelationCollection { background: transparent; }")
-                       : QStringLiteral("#SongRelationCollection { background: white; border-left: 1px solid #e6e6e6; }"));
+    setStyleSheet(QStringLiteral("#SongRelationCollection { background: transparent; }"));
     resize(SheetWidth, height());
     const QString text = dark ? QStringLiteral("white") : QStringLiteral("#333");
 
@@ -42,7 +41,7 @@ SongRelationCollection::SongRelationCollection(CollectionOperateComponents *coll
     column->addWidget(title);
     if (!songName.isEmpty()) {
         auto *name = new QLabel(this);
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#ddd") : QStringLiteral("#888")));
+        name->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#ddd") : QStringLiteral("#636363")));
         name->setText(name->fontMetrics().elidedText(songName, Qt::ElideRight, SheetWidth - 40));
         name->setAccessibleName(songName);
         column->addWidget(name);

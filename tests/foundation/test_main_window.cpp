@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -35,16 +36,20 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { delete m_window; }
 
-    void opensFramelessAtStartSizeOnSplash()
+    // 1095 × 700 and at least 1024 × 670 where the screen holds that; also run at scale 2, where
+    // 1920 × 1080 holds less, and the window takes the room there is.
+    void opensFramelessOnSplashWholeInsideTheScreen()
     {
         QVERIFY(!m_window->isVisible());
         QTRY_VERIFY(m_window->isVisible());
-        QCOMPARE(m_window->size(), QSize(1095, 700));
-        QCOMPARE(m_window->minimumSize(), QSize(1024, 670));
+        const QRect room = m_window->screen()->availableGeometry();
+        QCOMPARE(m_window->size(), QSize(1095, 700).boundedTo(room.size()));
+        QCOMPARE(m_window->minimumSize(), QSize(1024, 670).boundedTo(room.size()));
+        QTRY_VERIFY(room.contains(m_window->frameGeometry()));
         QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(m_window->navigator()->currentRoute(), QStringLiteral("/splash"));
         m_window->resize(800, 500);
-        QVERIFY(m_window->width() >= 1024 && m_window->height() >= 670);
+        QCOMPARE(m_window->size(), QSize(1024, 670).boundedTo(room.size()));
     }
 
     void errorToastsQueueAndSuccessReplaces()
@@ -108,9 +113,9 @@ private Q_SLOTS:
 
     void startsInTheStoredTheme()
     {
-        const QColor green = QColor::fromRgba(0xff1d953f);
-        QCOMPARE(ThemeManager::instance().primary(), green);
-        // A toast's badge is drawn in the theme colour.
+        QCOMPARE(ThemeManager::instance().theme().primary, QColor::fromRgba(0xff1d953f));
+        // A toast's badge is drawn in the theme's accent, its colour darkened until white reads on it.
+        const QColor green = ThemeManager::instance().theme().accent;
         ToastUtil::showSuccessMessage(QStringLiteral("主题"));
         QVERIFY(m_window->toastHost()->current());
         QTRY_VERIFY(lumora::test::showsColour(m_window->toastHost()->current(), green));

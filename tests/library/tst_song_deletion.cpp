@@ -302,6 +302,8 @@ private Q_SLOTS:
         Settings::driveId.set(QStringLiteral("someone-else"));
         QPointer<SongDeleteDialog> dialog = deleteRow(0);
         QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(lumora::test::wrappedTextFits(dialog)); // every line of the warning shows
         QTest::qWait(1500);
         Settings::driveId.set(driveId);
         QVERIFY(dialog && dialog->isVisible());

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
@@ -230,6 +231,32 @@ private Q_SLOTS:
         m_toasts.texts.clear();
         QVERIFY(!openDetail());
         QCOMPARE(m_toasts.texts, QStringList{QStringLiteral("暂无歌曲可以播放")});
+    }
+
+    // Opened on a song without lyrics, the area shows its message from the first frame on, not
+    // only once the song changes while the page is open.
+    void openedOnASongWithoutLyricsShowsItsMessage()
+    {
+        closeDetail();
+        QTRY_VERIFY(!page());
+        play(QStringLiteral("旧.mp3"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_playUtil->internalLyricLoading() && !m_playUtil->externalLyricLoading()
+                                     && (!m_playUtil->lyricModel() || m_playUtil->lyricModel()->lines().isEmpty()),
+                                 20000);
+        QVERIFY(openDetail());
+        QPushButton *message = page()->lyricArea()->placeholder();
+        QTRY_VERIFY(message->isVisible() && !message->text().isEmpty());
+        const auto lightPixels = [this, message] {
+            const QImage drawn = m_navigator->grab(QRect(message->mapTo(m_navigator, QPoint()), message->size())).toImage();
+            int light = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x)
+                    light += qGray(drawn.pixel(x, y)) > 200 ? 1 : 0;
+            }
+            return light;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lightPixels() > 30, 5000);
+        closeDetail();
     }
 
     void usltLyricFollowsThePosition()

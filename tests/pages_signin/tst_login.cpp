@@ -113,7 +113,7 @@ private Q_SLOTS:
         WindowFixture w(QStringLiteral("/login"));
         CaptchaDialog *dialog = reachCaptcha(page(w));
         QVERIFY(dialog);
-        click(dialog->submitButton());
+        QTest::keyClick(dialog->cells()->editor(), Qt::Key_Return); // Enter confirms, as the button does
         QTRY_COMPARE_WITH_TIMEOUT(w.route(), QStringLiteral("/home"), 5000);
         QVERIFY(Settings::driveId.isSet());
         QCOMPARE(Settings::musicLibraryFileId.get(), QStringLiteral("library-folder"));

@@ -166,14 +166,20 @@ class PlaylistsTest : public QObject
         typeNameAndConfirm(name);
     }
 
-    void typeNameAndConfirm(const QString &name)
+    enum class Confirm { Click, Enter };
+
+    // The name typed into the open name dialog, then "确 认" clicked or Enter pressed in the field.
+    void typeNameAndConfirm(const QString &name, Confirm confirm = Confirm::Click)
     {
         CreateCollectionDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = lumora::test::topLevel<CreateCollectionDialog>()));
         dialog->nameField()->selectAll();
         QTest::keyClick(dialog->nameField(), Qt::Key_Backspace);
         typeText(dialog->nameField(), name);
-        click(dialog->confirmButton(), dialog->confirmButton()->rect().center());
+        if (confirm == Confirm::Enter)
+            QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+        else
+            click(dialog->confirmButton(), dialog->confirmButton()->rect().center());
     }
 
     qint64 playlistId(const QString &name) const
@@ -377,7 +383,7 @@ private Q_SLOTS:
             create = button->accessibleName() == QStringLiteral("新建歌单") ? button : create;
         QVERIFY(create);
         click(create, create->rect().center());
-        typeNameAndConfirm(QStringLiteral("新的"));
+        typeNameAndConfirm(QStringLiteral("新的"), Confirm::Enter);
         QTRY_VERIFY(m_toasts.texts.contains(QStringLiteral("添加成功")));
         tick(opened, QStringLiteral("新的"));
         closeSheetWithEscape();
@@ -541,7 +547,7 @@ private Q_SLOTS:
                  QStringLiteral("旧名"));
 
         sidebarMenu(QStringLiteral("旧名"), QStringLiteral("修改名称"));
-        typeNameAndConfirm(QStringLiteral("新名"));
+        typeNameAndConfirm(QStringLiteral("新名"), Confirm::Enter);
         QTRY_VERIFY(m_toasts.texts.contains(QStringLiteral("修改成功")));
         QCOMPARE(homePage()->sidebar()->listView()->model()->index(0, 0).data().toString(), QStringLiteral("新名"));
 

@@ -188,10 +188,12 @@ private Q_SLOTS:
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
-        const QColor green = QColor::fromRgba(0xff1d953f);
+        // Green is too light under white text: the program shows it darkened to its accent.
+        const QColor green = Themes::themMap(QStringLiteral("ff1d953f"))->accent;
         QVERIFY(!showsColour(&bar, green));
         QVERIFY(!showsColour(&sidebar, green));
         QVERIFY(press(QStringLiteral("薄緑色")));
+        QCOMPARE(ThemeManager::instance().theme().primary, QColor::fromRgba(0xff1d953f));
         QCOMPARE(ThemeManager::instance().primary(), green);
         QCOMPARE(Settings::theme.get(), QStringLiteral("ff1d953f"));
         // The dialog's title strip was styled before the choice; it now shows the new colour.

@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
+
+#include <algorithm>
 
 // Finding what a user sees: open windows and the buttons in them.
 namespace lumora::test {
@@ -78,6 +81,16 @@ inline bool showsColour(QWidget *widget, const QColor &colour)
         }
     }
     return false;
+}
+
+// Whether every word-wrapped label showing in `widget` is as tall as its text needs at its width:
+// no line of it is cut off.
+inline bool wrappedTextFits(QWidget *widget)
+{
+    const QList<QLabel *> labels = widget->findChildren<QLabel *>();
+    return std::all_of(labels.cbegin(), labels.cend(), [](const QLabel *label) {
+        return !label->isVisible() || !label->wordWrap() || label->height() >= label->heightForWidth(label->width());
+    });
 }
 
 // A left click at the middle of the widget, as a user's mouse makes it.

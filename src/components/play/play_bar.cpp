@@ -66,7 +66,7 @@ QWidget *PlayBar::songColumn()
     row->setContentsMargins(0, 0, 0, 0);
     auto *cover = new PlayBarCover(column);
     m_title = elidedLabel(15, QStringLiteral("#222"), column);
-    m_artist = elidedLabel(12, QStringLiteral("#888"), column);
+    m_artist = elidedLabel(12, QStringLiteral("#636363"), column);
     auto *texts = new QVBoxLayout;
     texts->addStretch();
     texts->addWidget(m_title);
@@ -156,7 +156,7 @@ QWidget *PlayBar::sideColumn()
     row->addWidget(m_volume);
     row->addWidget(queue);
     connect(m_volume, &QToolButton::clicked, this,
-            [this] { VolumePopover::openAt(m_playUtil, m_volume, QStringLiteral("white")); });
+            [this] { VolumePopover::openAt(m_playUtil, m_volume, Qt::white); });
     connect(queue, &QToolButton::clicked, this, &PlayBar::togglePlayListSheet);
     return column;
 }

@@ -57,8 +57,6 @@ PlayListSheet::PlayListSheet(PlayUtil *playUtil, QWidget *parent)
 {
     setFixedWidth(SheetWidth);
     setObjectName(QStringLiteral("playListSheet"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#playListSheet { background: white; }"));
     setAccessibleName(QStringLiteral("播放列表"));
     auto *header = new QLabel(QStringLiteral("播放列表"), this);
     header->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 16px; padding: 14px;")

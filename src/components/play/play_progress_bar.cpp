@@ -143,14 +143,17 @@ void PlayProgressBar::styleFor(Look look)
 {
     const QString primary = ThemeManager::instance().primary().name();
     const bool bottom = look == Look::Bottom;
-    const QString bufferTrack = bottom ? QStringLiteral("#dddddd") : QStringLiteral("rgba(255,255,255,90)");
+    // The whole track shows from start to end, also with nothing loaded; what is buffered shows
+    // darker on it, and the played part in the accent on top.
+    const QString track = bottom ? QStringLiteral("#e6e6e6") : QStringLiteral("rgba(255,255,255,45)");
+    const QString buffered = bottom ? QStringLiteral("#c4c4c4") : QStringLiteral("rgba(255,255,255,100)");
     const QString active = bottom ? primary : QStringLiteral("rgba(255,255,255,220)");
-    const QString label = bottom ? QStringLiteral("color: #888; font-size: 11px;")
+    const QString label = bottom ? QStringLiteral("color: #636363; font-size: 11px;")
                                  : QStringLiteral("color: rgba(255,255,255,180); font-size: 11px;");
     m_buffer->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: transparent; }"
-        "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
-        "QSlider::handle:horizontal { width: 0px; }").arg(bufferTrack));
+        "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+        "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+        "QSlider::handle:horizontal { width: 0px; }").arg(track, buffered));
     m_position->setStyleSheet(QStringLiteral(
         "QSlider::groove:horizontal { height: 2px; background: transparent; }"
         "QSlider::sub-page:horizontal { background: %1; border-radius: 1px; }"

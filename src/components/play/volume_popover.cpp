@@ -1,5 +1,6 @@
 #include "components/play/volume_popover.h"
 
+#include "framework/ui/elevation.h"
 #include "framework/ui/theme_manager.h"
 #include "platform/console.h"
 #include "utils/play_util.h"
@@ -32,12 +33,10 @@ VolumePopover::VolumePopover(PlayUtil *playUtil, QWidget *parent)
     });
 }
 
-VolumePopover *VolumePopover::openAt(PlayUtil *playUtil, QWidget *anchor, const QString &background)
+VolumePopover *VolumePopover::openAt(PlayUtil *playUtil, QWidget *anchor, const QColor &surface)
 {
     auto *popover = new VolumePopover(playUtil, anchor);
-    popover->setObjectName(QStringLiteral("volumePopover"));
-    popover->setStyleSheet(popover->styleSheet()
-                           + QStringLiteral("#volumePopover { background: %1; border-radius: 6px; }").arg(background));
+    Elevation::of(popover)->setSurface(surface);
     popover->setAnchor(anchor);
     popover->openAbove(anchor, 4);
     return popover;

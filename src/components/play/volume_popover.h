@@ -15,8 +15,8 @@ class VolumePopover : public Popover
 public:
     VolumePopover(PlayUtil *playUtil, QWidget *inside);
 
-    // Opens a popover above `anchor`, centred on it.
-    static VolumePopover *openAt(PlayUtil *playUtil, QWidget *anchor, const QString &background);
+    // Opens a popover on a `surface` of that colour above `anchor`, centred on it.
+    static VolumePopover *openAt(PlayUtil *playUtil, QWidget *anchor, const QColor &surface);
 
     QSlider *slider() const { return m_slider; }
 

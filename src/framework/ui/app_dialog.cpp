@@ -1,5 +1,6 @@
 #include "framework/ui/app_dialog.h"
 
+#include "framework/ui/elevation.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -8,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 AppDialog::AppDialog(const QString &title, QWidget *parent)
     : AppDialog(title, new QPushButton(QStringLiteral("确 认")), parent)
@@ -26,6 +29,7 @@ AppDialog::AppDialog(const QString &title, QPushButton *confirm, QWidget *parent
     setObjectName(QStringLiteral("appDialog"));
     setStyleSheet(QStringLiteral("#appDialog { background: white; }"));
     setAccessibleName(title);
+    Elevation::lift(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,6 +46,9 @@ AppDialog::AppDialog(const QString &title, QPushButton *confirm, QWidget *parent
     const QString primary = ThemeManager::instance().primary().name();
     m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 6px; border-radius: 4px; }").arg(primary));
     m_cancel->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; padding: 6px; border-radius: 4px; }").arg(primary));
+    // Enter in the dialog (in its text field, say) confirms; only a press on "取 消" cancels.
+    m_confirm->setDefault(true);
+    m_cancel->setAutoDefault(false);
     connect(m_confirm, &QPushButton::clicked, this, &AppDialog::confirmed);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -67,6 +74,16 @@ void AppDialog::setDismissible(bool dismissible)
     m_dismissible = dismissible;
     m_closeIcon->setVisible(dismissible);
     m_cancel->setVisible(dismissible);
+}
+
+// A window's layout leaves out how high its word-wrapped labels grow at the window's width, so
+// a long text would get too few lines: the dialog takes the height its content needs at 300 wide.
+void AppDialog::showEvent(QShowEvent *event)
+{
+    const int needed = layout()->totalHeightForWidth(width());
+    setMinimumHeight(needed);
+    resize(width(), std::max(height(), needed));
+    QDialog::showEvent(event);
 }
 
 void AppDialog::keyPressEvent(QKeyEvent *event)

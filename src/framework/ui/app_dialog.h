@@ -8,7 +8,8 @@ class QToolButton;
 class QVBoxLayout;
 
 // The shape every dialog shares: a title strip in the theme's primary colour with a close icon,
-// a white body and two equal buttons "确 认" and "取 消", 300 wide. Confirming emits confirmed();
+// a white body and two equal buttons "确 认" and "取 消", 300 wide. Confirming (the button, or
+// Enter anywhere in the dialog) emits confirmed();
 // the dialog stays open until its owner accepts it, so a failed check can keep it showing.
 class AppDialog : public QDialog
 {
@@ -31,6 +32,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *titleStrip(const QString &title);

@@ -4,7 +4,6 @@
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -39,9 +38,6 @@ CustomToastWidget::CustomToastWidget(const QString &text, ToastKind kind, QWidge
     , m_text(text)
     , m_kind(kind)
 {
-    setObjectName(QStringLiteral("customToast"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#customToast { background: white; border-radius: 8px; }"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(15, 9, 15, 9);
     layout->setSpacing(5);
@@ -58,10 +54,4 @@ CustomToastWidget::CustomToastWidget(const QString &text, ToastKind kind, QWidge
     message->setStyleSheet(QStringLiteral("color: black;"));
     message->setAccessibleName(text);
     layout->addWidget(message);
-
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(128, 128, 128, 51));
-    shadow->setOffset(0, 3);
-    shadow->setBlurRadius(7);
-    setGraphicsEffect(shadow);
 }

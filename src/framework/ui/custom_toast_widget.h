@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-// One toast: a white rounded box with a soft shadow holding a small round kind icon in the
-// theme colour and the message, wrapping at 250 px.
+// One toast: a small round kind icon in the theme colour and the message, wrapping at 250 px. Its
+// host lifts it off the page on a white surface.
 class CustomToastWidget : public QWidget
 {
     Q_OBJECT

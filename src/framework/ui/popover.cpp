@@ -1,5 +1,6 @@
 #include "framework/ui/popover.h"
 
+#include "framework/ui/elevation.h"
 #include "framework/ui/outside_press_closer.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@ Popover::Popover(QWidget *inside)
     setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::StrongFocus);
     hide();
+    Elevation::lift(this);
 }
 
 void Popover::openAt(QPoint topLeft)

@@ -7,7 +7,8 @@ class OutsidePressCloser;
 
 // An overlay that holds actions (a notice, a popover, a small menu), laid over the window as a
 // child widget, never a window of its own, so it is in the window's accessibility tree and its
-// focus chain. Opening it moves the focus to its first control; Tab and Shift+Tab cycle inside it,
+// focus chain. It is lifted off the page (framework/ui/elevation.h) on a white surface unless it
+// asks for another. Opening it moves the focus to its first control; Tab and Shift+Tab cycle inside it,
 // Enter presses the focused button, Escape or a press outside it closes it, and the focus goes
 // back where it was. It deletes itself once closed.
 class Popover : public QFrame

@@ -1,5 +1,7 @@
 #include "framework/ui/side_sheet_host.h"
 
+#include "framework/ui/elevation.h"
+
 #include <QEvent>
 #include <QPropertyAnimation>
 #include <QKeyEvent>
@@ -65,6 +67,7 @@ void SideSheetHost::open(QWidget *sheet, int kind, std::function<void()> onClose
 {
     m_sheets.append(Sheet{sheet, kind, std::move(onClosed)});
     sheet->setParent(this);
+    Elevation::lift(sheet);
     sheet->setGeometry(sheetGeometry(sheet, false));
     sheet->show();
     placeScrim();

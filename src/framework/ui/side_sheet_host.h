@@ -7,7 +7,7 @@
 #include <functional>
 
 // Holds a body and lets side sheets slide in over it from the right edge (267 ms) above a
-// transparent scrim. Sheets stack: a sheet opened from a sheet lies on top, and closing the top
+// transparent scrim, each lifted off the body on a white surface. Sheets stack: a sheet opened from a sheet lies on top, and closing the top
 // one (a tap on the scrim, Escape, or close()) goes back to the one beneath.
 class SideSheetHost : public QWidget
 {

@@ -13,6 +13,8 @@ QHash<QString, QString> colourMap(const ThemeData &from, const ThemeData &to)
     QHash<QString, QString> map{{from.primary.name(), to.primary.name()}};
     for (auto it = from.primarySwatch.swatch.cbegin(); it != from.primarySwatch.swatch.cend(); ++it)
         map.insert(it.value().name(), to.primarySwatch.swatch.value(it.key()).name());
+    map.insert(from.cardTint.name(), to.cardTint.name());
+    map.insert(from.accent.name(), to.accent.name());
     return map;
 }
 
@@ -63,8 +65,8 @@ void ThemeManager::apply(const ThemeData &theme)
     const QHash<QString, QString> map = colourMap(m_theme, theme);
     m_theme = theme;
     QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Highlight, theme.primary);
-    palette.setColor(QPalette::Link, theme.primary);
+    palette.setColor(QPalette::Highlight, theme.accent);
+    palette.setColor(QPalette::Link, theme.accent);
     palette.setColor(QPalette::WindowText, theme.textColor);
     palette.setColor(QPalette::Text, theme.textColor);
     palette.setColor(QPalette::ButtonText, theme.textColor);

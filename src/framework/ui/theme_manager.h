@@ -14,7 +14,9 @@ public:
     static ThemeManager &instance();
 
     const ThemeData &theme() const { return m_theme; }
-    QColor primary() const { return m_theme.primary; }
+    // The primary colour as the program shows it (text, icons, fills under white text): the
+    // theme's accent, which reads at the contrast body text needs.
+    QColor primary() const { return m_theme.accent; }
     // The application's default look when the key is outside the palette.
     void apply(const QString &key);
     void apply(const ThemeData &theme);

@@ -1,6 +1,7 @@
 #include "framework/ui/toast_host.h"
 
 #include "framework/ui/custom_toast_widget.h"
+#include "framework/ui/elevation.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -55,6 +56,7 @@ void ToastHost::showAliYunDriveLoginNotice()
 void ToastHost::present(const Pending &toast)
 {
     auto *widget = new CustomToastWidget(toast.text, toast.kind, m_host);
+    Elevation::lift(widget);
     widget->adjustSize();
     const int x = (m_host->width() - widget->width()) / 2;
     widget->move(x, -widget->height());

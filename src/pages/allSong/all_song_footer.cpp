@@ -24,7 +24,7 @@ AllSongFooter::AllSongFooter(AllSongController *controller, QWidget *parent)
     row->addWidget(m_text);
     row->addStretch();
     m_text->setFlat(true);
-    m_text->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #888; }"));
+    m_text->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #636363; }"));
     connect(m_text, &QPushButton::clicked, this, &AllSongFooter::retry);
     const std::initializer_list<const framework::ObservableBase *> shown{&controller->isLoading, &controller->isAllLoaded,
                                                                          &controller->isLoadError};

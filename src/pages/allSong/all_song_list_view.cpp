@@ -17,6 +17,8 @@ AllSongListView::AllSongListView(QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
+    // Rows lay their columns out in the width they get: there is never anything to scroll to sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("歌曲列表"));
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(LongPressMs);
@@ -83,13 +85,31 @@ void AllSongListView::contextMenuEvent(QContextMenuEvent *event)
     // From the keyboard (the menu key) the menu belongs to the current row, under that row.
     if (event->reason() == QContextMenuEvent::Keyboard) {
         const QModelIndex current = currentIndex();
-        if (current.isValid())
+        if (current.isValid()) {
+            markMenuRow(current.row());
             Q_EMIT rowContextMenu(current.row(), viewport()->mapToGlobal(visualRect(current).center()));
+        }
         return;
     }
     const int row = indexAt(event->pos()).row();
-    if (row >= 0)
+    if (row >= 0) {
+        markMenuRow(row);
         Q_EMIT rowContextMenu(row, event->globalPos());
+    }
+}
+
+void AllSongListView::markMenuRow(int row)
+{
+    m_menuRow = row;
+    viewport()->update();
+}
+
+// The row menu hands the focus back to the list when it closes.
+void AllSongListView::focusInEvent(QFocusEvent *event)
+{
+    if (m_menuRow >= 0)
+        markMenuRow(-1);
+    RowListView::focusInEvent(event);
 }
 
 void AllSongListView::hideEvent(QHideEvent *event)

@@ -17,6 +17,9 @@ public:
 
     explicit AllSongListView(QWidget *parent = nullptr);
 
+    // The row whose menu is open, drawn marked until the menu gives the focus back; -1 when none.
+    int menuRow() const { return m_menuRow; }
+
 Q_SIGNALS:
     void rowTapped(int row);
     void rowDoubleTapped(int row);
@@ -32,8 +35,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void markMenuRow(int row);
+
     bool atBottom() const;
 
     QTimer *m_longPress;
@@ -43,4 +49,5 @@ private:
     int m_clickedRow = -1;
     quint64 m_clickedAt = 0;
     bool m_longPressed = false;
+    int m_menuRow = -1;
 };

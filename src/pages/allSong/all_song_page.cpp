@@ -45,7 +45,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setPen(QColor(0x88, 0x88, 0x88));
+        painter.setPen(QColor(0x63, 0x63, 0x63));
         const AllSongColumns columns = AllSongColumns::of(rect(), m_controller && m_controller->isBatchMode());
         const int flags = Qt::AlignVCenter | Qt::AlignLeft;
         painter.drawText(columns.name, flags, QStringLiteral("文件名称"));

@@ -6,6 +6,7 @@
 #include "framework/ui/theme_manager.h"
 #include "models/drive_list_item.h"
 #include "pages/allSong/all_song_list_model.h"
+#include "pages/allSong/all_song_list_view.h"
 #include "utils/common_util.h"
 
 #include <QPainter>
@@ -21,9 +22,9 @@ RoundCheckBox::Look checkBoxLook(bool isFile)
     const QColor light = theme.primarySwatch.swatch.value(100, theme.primary.lighter(170));
     RoundCheckBox::Look look;
     look.size = CheckBoxSize;
-    look.checkedColor = theme.primary;
+    look.checkedColor = theme.accent;
     look.uncheckedColor = Qt::transparent;
-    look.borderColor = isFile ? theme.primary : light;
+    look.borderColor = isFile ? theme.accent : light;
     QColor disabled = light;
     disabled.setAlphaF(0.2);
     look.disabledColor = disabled;
@@ -60,7 +61,10 @@ void AllSongRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const DriveListItem &item = model->item(index.row());
     const QColor primary = ThemeManager::instance().primary();
     painter->save();
-    if (option.state & QStyle::State_MouseOver)
+    const auto *view = qobject_cast<const AllSongListView *>(option.widget);
+    if (view && view->menuRow() == index.row())
+        painter->fillRect(option.rect, QColor(0, 0, 0, 22));
+    else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(option.rect, QColor(0, 0, 0, 10));
     const AllSongColumns columns = AllSongColumns::of(option.rect, model->isBatchMode());
     if (model->isBatchMode()) {
@@ -74,13 +78,14 @@ void AllSongRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (item.isFile) {
         model->covers()->request(item.fileId, item.thumbnail.value_or(QString()), item.parentFileId);
         model->covers()->paint(painter, cover, item.fileId);
+        // Every song keeps the dot's room, so names stand in one line with or without it.
         if (model->inNoPlaylist(index.row())) {
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
             painter->setBrush(primary);
             painter->drawEllipse(QPoint(nameRect.left() + 3, option.rect.center().y()), 3, 3);
-            nameRect.adjust(12, 0, 0, 0);
         }
+        nameRect.adjust(12, 0, 0, 0);
     } else {
         painter->setPen(primary);
         painter->setFont(Icons::font(CoverSize));
@@ -88,7 +93,7 @@ void AllSongRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setFont(option.font);
     }
     const QColor text(0x33, 0x33, 0x33);
-    const QColor grey(0x88, 0x88, 0x88);
+    const QColor grey(0x63, 0x63, 0x63);
     drawText(painter, nameRect, index.data(Qt::DisplayRole).toString(), text);
     drawText(painter, columns.size, item.isFile ? CommonUtil::readableSize(item.size.value_or(0))
                                                 : QStringLiteral("文件夹"), grey);

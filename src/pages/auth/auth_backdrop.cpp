@@ -6,6 +6,7 @@
 #include "framework/ui/drag_area.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
+#include "framework/ui/pictures.h"
 #include "framework/ui/theme_manager.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 AuthBackdrop::AuthBackdrop(QWidget *parent, Kind kind)
     : QWidget(parent)
@@ -49,21 +52,29 @@ AuthBackdrop::AuthBackdrop(QWidget *parent, Kind kind)
     m_column->setContentsMargins(0, 0, 0, 0);
     row->addWidget(column);
     layout->addLayout(row, 1);
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
+        delete std::exchange(m_background, nullptr);
+        update();
+    });
 }
 
 void AuthBackdrop::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ThemeManager::instance().primary());
-    static QSvgRenderer named(QStringLiteral(":/img/background.svg"));
-    static QSvgRenderer withBack(QStringLiteral(":/img/background2.svg"));
-    QSvgRenderer &background = m_kind == Kind::Named ? named : withBack;
+    if (!m_background) {
+        // Drawn in the theme's colour, dark enough under every white text of the page.
+        m_background = new QSvgRenderer(Pictures::themed(m_kind == Kind::Named ? QStringLiteral(":/img/background.svg")
+                                                                               : QStringLiteral(":/img/background2.svg")),
+                                        this);
+    }
+    QSvgRenderer &background = *m_background;
     // Cover the window, keeping the picture's proportions.
     QSizeF size = background.defaultSize();
     size.scale(this->size(), Qt::KeepAspectRatioByExpanding);
     background.render(&painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     QLinearGradient shade(rect().topLeft(), rect().bottomRight());
-    shade.setColorAt(0, QColor(255, 255, 255, 51));
-    shade.setColorAt(1, QColor(0, 0, 0, 153));
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, 110));
     painter.fillRect(rect(), shade);
 }

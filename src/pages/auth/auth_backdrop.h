@@ -2,10 +2,11 @@
 
 #include <QWidget>
 
+class QSvgRenderer;
 class QVBoxLayout;
 
-// The full-window look shared by the splash and account pages: the background picture under a
-// diagonal white-to-black gradient, a transparent title bar with the name (or, on pages opened
+// The full-window look shared by the splash and account pages: the background picture in the
+// theme's colour under a diagonal shade, a transparent title bar with the name (or, on pages opened
 // from the sign-in page, a back arrow) and the window buttons, and a column 500 wide at the right
 // for the page's content.
 class AuthBackdrop : public QWidget
@@ -26,4 +27,5 @@ protected:
 private:
     QVBoxLayout *m_column;
     Kind m_kind;
+    QSvgRenderer *m_background = nullptr;
 };

@@ -18,7 +18,7 @@ QIcon AuthForm::glyphIcon(const QString &glyph)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setFont(Icons::font(18));
-    painter.setPen(QColor(0x88, 0x88, 0x88));
+    painter.setPen(QColor(0x63, 0x63, 0x63));
     painter.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, glyph);
     return QIcon(pixmap);
 }

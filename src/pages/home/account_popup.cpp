@@ -47,7 +47,6 @@ AccountPopup::AccountPopup(HomeController *home, QWidget *parent)
     setFixedWidth(Width);
     setObjectName(QStringLiteral("accountPopup"));
     setAccessibleName(QStringLiteral("当前登录用户"));
-    setStyleSheet(QStringLiteral("#accountPopup { background: white; border: 1px solid #ddd; border-radius: 6px; }"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(15, 15, 15, 15);
     column->setSpacing(8);

@@ -52,8 +52,12 @@ void CollectionRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(m_opacity);
-    if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected))
-        painter->fillRect(option.rect, QColor(0, 0, 0, 12));
+    // The open playlist in the theme's tint, like the open entry above it; a row under the mouse
+    // in grey.
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, ThemeManager::instance().theme().cardTint);
+    else if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(option.rect, QColor(0xf3, 0xf3, 0xf3));
     const QRect row = option.rect;
     const QRect cover(row.left() + Margin, row.top() + (row.height() - Cover) / 2, Cover, Cover);
     paintCover(painter, cover, index.data(CollectionListModel::CoverRole).toString());
@@ -69,7 +73,7 @@ void CollectionRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     QFont smallFont = option.font;
     smallFont.setPixelSize(12);
     painter->setFont(smallFont);
-    painter->setPen(QColor(0x99, 0x99, 0x99));
+    painter->setPen(QColor(0x63, 0x63, 0x63));
     painter->drawText(QRect(textLeft, cover.top() + 22, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(CollectionListModel::SubtitleRole).toString());
     painter->restore();

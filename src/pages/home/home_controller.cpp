@@ -27,9 +27,6 @@
 
 namespace {
 const Logger s_log("HomeController");
-const QString IndexRoute = QStringLiteral("/index");
-const QString AllSongRoute = QStringLiteral("/allSong");
-const QString SongListRoute = QStringLiteral("/songList");
 
 // Tells the server the sign-in ends; the stored token goes whatever the answer. Owns nothing of
 // the home window, which is gone by the time the answer arrives.

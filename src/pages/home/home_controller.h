@@ -26,6 +26,10 @@ public:
     explicit HomeController(QObject *parent = nullptr);
     ~HomeController() override;
 
+    static inline const QString IndexRoute = QStringLiteral("/index");
+    static inline const QString AllSongRoute = QStringLiteral("/allSong");
+    static inline const QString SongListRoute = QStringLiteral("/songList");
+
     framework::Observable<bool> isAliYunLogin{false};
     // The nested route that shows; a null text when none does.
     framework::Observable<QString> currentRoute;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -66,12 +67,12 @@ HomeSidebar::HomeSidebar(HomeController *home, CollectionOperateComponents *coll
     column->setContentsMargins(0, 10, 1, 10);
     column->setSpacing(0);
 
-    auto *homeEntry = entry(Icons::home, QStringLiteral("首页"), QStringLiteral("Lumora音乐"));
-    auto *libraryEntry = entry(Icons::libraryMusic, QStringLiteral("音乐库"), QStringLiteral("我的个人音乐库"));
-    connect(static_cast<QPushButton *>(homeEntry), &QPushButton::clicked, home, &HomeController::toIndexPage);
-    connect(static_cast<QPushButton *>(libraryEntry), &QPushButton::clicked, home, &HomeController::openAllSong);
-    column->addWidget(homeEntry);
-    column->addWidget(libraryEntry);
+    m_homeEntry = entry(Icons::home, QStringLiteral("首页"), QStringLiteral("Lumora音乐"));
+    m_libraryEntry = entry(Icons::libraryMusic, QStringLiteral("音乐库"), QStringLiteral("我的个人音乐库"));
+    connect(m_homeEntry, &QPushButton::clicked, home, &HomeController::toIndexPage);
+    connect(m_libraryEntry, &QPushButton::clicked, home, &HomeController::openAllSong);
+    column->addWidget(m_homeEntry);
+    column->addWidget(m_libraryEntry);
     column->addWidget(header());
 
     m_list->setModel(m_model);
@@ -94,7 +95,7 @@ HomeSidebar::HomeSidebar(HomeController *home, CollectionOperateComponents *coll
                          .arg(ThemeManager::instance().primary().name()));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setAccessibleName(QStringLiteral("暂无歌单，点击创建"));
-    m_empty->setStyleSheet(QStringLiteral("color: #999; padding: 20px;"));
+    m_empty->setStyleSheet(QStringLiteral("color: #636363; padding: 20px;"));
     connect(m_empty, &QLabel::linkActivated, this, &HomeSidebar::addRequested);
     column->addWidget(m_empty);
     column->addStretch(1);
@@ -105,17 +106,40 @@ HomeSidebar::HomeSidebar(HomeController *home, CollectionOperateComponents *coll
     layout->addWidget(scroll);
 
     connect(collections, &CollectionOperateComponents::collectionListChanged, this, &HomeSidebar::listChanged);
+    connect(&home->currentRoute, &framework::ObservableBase::changed, this, &HomeSidebar::markOpenPage);
+    connect(&home->currentCollectionId, &framework::ObservableBase::changed, this, &HomeSidebar::markOpenPage);
     listChanged();
 }
 
-QWidget *HomeSidebar::entry(const QString &icon, const QString &title, const QString &subtitle)
+// One row stands out, the one of the page that shows: an entry or a playlist, never both.
+void HomeSidebar::markOpenPage()
+{
+    const QString route = m_home->currentRoute();
+    for (auto [entry, open] : {std::pair{m_homeEntry, route == HomeController::IndexRoute},
+                               std::pair{m_libraryEntry, route == HomeController::AllSongRoute}}) {
+        entry->setProperty("open", open);
+        entry->style()->unpolish(entry);
+        entry->style()->polish(entry);
+    }
+    const QVariant playlist = m_home->currentCollectionId();
+    m_list->clearSelection();
+    for (int row = 0; playlist.isValid() && row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (index.data(CollectionListModel::IdRole) == playlist)
+            m_list->selectionModel()->select(index, QItemSelectionModel::Select);
+    }
+}
+
+QPushButton *HomeSidebar::entry(const QString &icon, const QString &title, const QString &subtitle)
 {
     auto *button = new QPushButton(this);
     button->setAccessibleName(title);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(64);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"
-                                         "QPushButton:hover { background: #f3f3f3; }"));
+                                         "QPushButton:hover { background: #f3f3f3; }"
+                                         "QPushButton[open=\"true\"] { background: %1; }")
+                              .arg(ThemeManager::instance().theme().cardTint.name()));
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(15, 0, 15, 0);
     row->setSpacing(12);
@@ -126,7 +150,7 @@ QWidget *HomeSidebar::entry(const QString &icon, const QString &title, const QSt
     texts->setSpacing(2);
     texts->addStretch(1);
     texts->addWidget(passiveLabel(title, QStringLiteral("font-size: 15px; color: #333;"), button));
-    texts->addWidget(passiveLabel(subtitle, QStringLiteral("font-size: 12px; color: #999;"), button));
+    texts->addWidget(passiveLabel(subtitle, QStringLiteral("font-size: 12px; color: #636363;"), button));
     texts->addStretch(1);
     row->addLayout(texts, 1);
     return button;
@@ -159,6 +183,7 @@ void HomeSidebar::listChanged()
     m_list->setFixedHeight(rows * CollectionRowDelegate::RowHeight);
     m_fade->stop();
     m_fade->start();
+    markOpenPage();
 }
 
 void HomeSidebar::showRowMenu(const QPoint &at)

@@ -9,6 +9,7 @@ class CollectionOperateComponents;
 class CollectionRowDelegate;
 class HomeController;
 class QLabel;
+class QPushButton;
 class RowListView;
 class QVariantAnimation;
 
@@ -32,15 +33,18 @@ Q_SIGNALS:
     void deleteRequested(qint64 collectionId);
 
 private:
-    QWidget *entry(const QString &icon, const QString &title, const QString &subtitle);
+    QPushButton *entry(const QString &icon, const QString &title, const QString &subtitle);
     QWidget *header();
     void listChanged();
+    void markOpenPage();
     void showRowMenu(const QPoint &at);
 
     HomeController *m_home;
     CollectionOperateComponents *m_collections;
     CollectionListModel *m_model;
     CollectionRowDelegate *m_delegate;
+    QPushButton *m_homeEntry;
+    QPushButton *m_libraryEntry;
     RowListView *m_list;
     QLabel *m_empty;
     QVariantAnimation *m_fade;

@@ -31,7 +31,9 @@ HomeTitleBar::HomeTitleBar(QWidget *parent)
     row->setContentsMargins(15, 0, 10, 0);
     row->setSpacing(6);
     auto *logo = new QLabel(this);
-    logo->setPixmap(Pictures::svg(QStringLiteral(":/img/music-logo.svg"), QSize(30, 30)));
+    const auto drawLogo = [logo] { logo->setPixmap(Pictures::themedSvg(QStringLiteral(":/img/music-logo2.svg"), QSize(30, 30))); };
+    drawLogo();
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, logo, drawLogo);
     logo->setAccessibleName(QStringLiteral("Lumora音乐"));
     row->addWidget(logo);
     auto *title = new QLabel(QStringLiteral("Lumora音乐"), this);

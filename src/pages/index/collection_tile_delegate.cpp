@@ -94,7 +94,7 @@ void CollectionTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     QFont smallFont = option.font;
     smallFont.setPixelSize(12);
     painter->setFont(smallFont);
-    painter->setPen(QColor(0x99, 0x99, 0x99));
+    painter->setPen(QColor(0x63, 0x63, 0x63));
     painter->drawText(QRect(box.left(), nameRect.bottom() + 2, CoverSide, 18), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(CollectionListModel::TileSubtitleRole).toString());
     painter->restore();

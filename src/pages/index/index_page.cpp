@@ -47,7 +47,7 @@ IndexPage::IndexPage(QWidget *parent)
     m_grid->installEventFilter(this);
 
     m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_empty->setStyleSheet(QStringLiteral("color: #999; padding-top: 120px;"));
+    m_empty->setStyleSheet(QStringLiteral("color: #636363; padding-top: 120px;"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 0);
     column->addWidget(title);

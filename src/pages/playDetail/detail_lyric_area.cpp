@@ -1,11 +1,11 @@
 #include "pages/playDetail/detail_lyric_area.h"
 
 #include "components/lyric/lyric_view.h"
+#include "framework/ui/fade_in.h"
 #include "framework/ui/paced_refresh.h"
 #include "utils/play_util.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -22,13 +22,16 @@ DetailLyricArea::DetailLyricArea(PlayUtil *playUtil, QWidget *parent)
     , m_stack(new QStackedWidget(this))
     , m_placeholder(new QPushButton(m_stack))
     , m_view(new LyricView(m_stack))
+    , m_placeholderFade(framework::fadeIn(this, [this](qreal opacity) {
+        m_placeholderOpacity = opacity;
+        tintPlaceholder();
+    }))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
     m_placeholder->setFlat(true);
     m_placeholder->setCursor(Qt::PointingHandCursor);
-    m_placeholder->setGraphicsEffect(new QGraphicsOpacityEffect(m_placeholder));
     m_stack->addWidget(m_placeholder);
     m_stack->addWidget(m_view);
     m_view->setInset(Inset);
@@ -50,8 +53,8 @@ DetailLyricArea::DetailLyricArea(PlayUtil *playUtil, QWidget *parent)
         m_view->setLyricUi(ui);
         const MyLyricUi::TextStyle style = ui.getOtherMainTextStyle();
         m_placeholder->setFont(style.font);
-        m_placeholder->setStyleSheet(QStringLiteral("QPushButton { border: none; color: rgba(255,255,255,%1); }")
-                                         .arg(style.color.alphaF()));
+        m_placeholderAlpha = style.color.alphaF();
+        tintPlaceholder();
     });
     auto *lineFollower = new framework::PacedRefresh(m_view, [this] { m_view->setPosition(m_playUtil->position()); }, LinePaceMs);
     lineFollower->watch(playUtil->position);
@@ -94,9 +97,15 @@ void DetailLyricArea::showPlaceholder(const QString &text, int fadeMs, bool refr
     m_stack->setCurrentWidget(m_placeholder);
     if (!changed)
         return;
-    auto *fade = new QPropertyAnimation(m_placeholder->graphicsEffect(), "opacity", m_placeholder);
-    fade->setDuration(fadeMs);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    m_placeholderFade->stop();
+    m_placeholderFade->setDuration(fadeMs);
+    m_placeholderFade->start();
+}
+
+// The placeholder fades in through its text colour: an opacity effect of its own would paint
+// nothing while the page's fade-in effect is still on the whole area.
+void DetailLyricArea::tintPlaceholder()
+{
+    m_placeholder->setStyleSheet(QStringLiteral("QPushButton { border: none; color: rgba(255,255,255,%1); }")
+                                     .arg(m_placeholderAlpha * m_placeholderOpacity));
 }

@@ -7,6 +7,7 @@ class LyricView;
 class PlayUtil;
 class QPushButton;
 class QStackedWidget;
+class QVariantAnimation;
 
 // The detail page's lyric area: a placeholder while the lyric of the chosen source is read or
 // searched or when there is none ("暂无外置歌词，点我刷新" searches again), otherwise the lyric
@@ -24,9 +25,13 @@ public:
 private:
     void showState();
     void showPlaceholder(const QString &text, int fadeMs, bool refreshes);
+    void tintPlaceholder();
 
     QPointer<PlayUtil> m_playUtil;
     QStackedWidget *m_stack;
     QPushButton *m_placeholder;
     LyricView *m_view;
+    QVariantAnimation *m_placeholderFade;
+    qreal m_placeholderAlpha = 1.0;
+    qreal m_placeholderOpacity = 1.0;
 };

@@ -51,7 +51,8 @@ DetailPlayList::DetailPlayList(PlayUtil *playUtil, QWidget *parent)
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->setUniformItemSizes(true);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(20, 20, 20, 0);
+    layout->setSpacing(10);
     layout->addWidget(heading);
     layout->addWidget(m_list, 1);
     setFocusProxy(m_list);

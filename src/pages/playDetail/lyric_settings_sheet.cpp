@@ -57,7 +57,7 @@ LyricSettingsSheet::LyricSettingsSheet(PlayUtil *playUtil, QWidget *parent)
     , m_layout(new QVBoxLayout(this))
 {
     setStyleSheet(QStringLiteral("QCheckBox { color: white; spacing: 8px; } QLabel { color: white; }"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setContentsMargins(20, 20, 20, 0);
     m_layout->setSpacing(8);
     PlayUtil *p = playUtil;
 

@@ -277,7 +277,7 @@ QWidget *PlayDetailPage::sidePart()
     row->addWidget(m_playList);
     connect(m_lyricSheet, &QPushButton::clicked, this, &PlayDetailPage::showLyricFrom);
     connect(volume, &QToolButton::clicked, this,
-            [this, volume] { VolumePopover::openAt(m_playUtil, volume, QStringLiteral("rgba(30, 30, 34, 0.85)")); });
+            [this, volume] { VolumePopover::openAt(m_playUtil, volume, QColor(30, 30, 34, 235)); });
     connect(m_playList, &QToolButton::clicked, this, &PlayDetailPage::showPlayList);
     return part;
 }

@@ -44,7 +44,7 @@ CachePage::CachePage(QWidget *parent)
     rows->addWidget(new CacheRow(controller, CacheController::Song, CacheRow::TapToClean, this));
     body->addWidget(card(this, &rows));
     auto *note = new QLabel(QStringLiteral("以下信息占用空间较小，不建议清理"), this);
-    note->setStyleSheet(QStringLiteral("color: grey; font-size: 13px; padding: 4px 15px;"));
+    note->setStyleSheet(QStringLiteral("color: #636363; font-size: 13px; padding: 4px 15px;"));
     rows->addWidget(note);
     for (CacheController::Cache cache : {CacheController::Img, CacheController::Info, CacheController::ExternalLyric})
         rows->addWidget(new CacheRow(controller, cache, CacheRow::TapToClean, this));

@@ -21,7 +21,7 @@ namespace {
 QLabel *note(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: grey; font-size: 13px; padding: 4px 15px;"));
+    label->setStyleSheet(QStringLiteral("color: #636363; font-size: 13px; padding: 4px 15px;"));
     return label;
 }
 } // namespace

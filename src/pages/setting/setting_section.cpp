@@ -15,13 +15,13 @@ QVBoxLayout *settingSection(const QString &title, QWidget *parent, QWidget **sec
     auto *tab = new QLabel(title, box);
     tab->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 4px 12px;"
                                       " border-top-left-radius: 6px; border-top-right-radius: 6px;")
-                           .arg(theme.primary.name()));
+                           .arg(theme.accent.name()));
     outer->addWidget(tab, 0, Qt::AlignLeft);
     auto *card = new QWidget(box);
     card->setObjectName(QStringLiteral("settingCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#settingCard { background: %1; border-radius: 6px; border-top-left-radius: 0; }")
-                            .arg(theme.primarySwatch.swatch.value(50).name()));
+                            .arg(theme.cardTint.name()));
     outer->addWidget(card);
     *section = box;
     auto *rows = new QVBoxLayout(card);

@@ -110,7 +110,7 @@ QWidget *SongListHeader::texts()
     auto *count = new QLabel(box);
     count->setObjectName(QStringLiteral("songCount"));
     for (QLabel *line : {created, count})
-        line->setStyleSheet(QStringLiteral("color: #888;"));
+        line->setStyleSheet(QStringLiteral("color: #636363;"));
     framework::observe(m_controller->collectionName, name, [name](const QString &text) {
         name->setText(name->fontMetrics().elidedText(text, Qt::ElideRight, 420));
         name->setAccessibleName(text);

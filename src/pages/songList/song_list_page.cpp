@@ -114,9 +114,9 @@ QWidget *SongListPage::emptyState()
 {
     auto *empty = new QWidget(this);
     auto *row = new QHBoxLayout(empty);
-    auto *icon = glyphPicture(Icons::help, 20, QColor(0x99, 0x99, 0x99), empty);
+    auto *icon = glyphPicture(Icons::help, 20, QColor(0x63, 0x63, 0x63), empty);
     auto *text = new QLabel(QStringLiteral("暂无歌曲"), empty);
-    text->setStyleSheet(QStringLiteral("color: #999;"));
+    text->setStyleSheet(QStringLiteral("color: #636363;"));
     row->addStretch(1);
     row->addWidget(icon);
     row->addWidget(text);

@@ -31,7 +31,7 @@ void SongListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setPen(QColor(0x33, 0x33, 0x33));
     drawText(painter, columns.name.adjusted(CoverSize + 10, 0, -8, 0),
              QString::number(index.row() + 1) + QStringLiteral(". ") + index.data().toString());
-    painter->setPen(QColor(0x88, 0x88, 0x88));
+    painter->setPen(QColor(0x63, 0x63, 0x63));
     drawText(painter, columns.size, CommonUtil::readableSize(song.fileSize));
     drawText(painter, columns.type, song.fileExtension.toUpper());
     drawText(painter, columns.date, song.createTime.left(10));

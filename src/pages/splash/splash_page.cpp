@@ -61,7 +61,7 @@ void SplashPage::addHeading()
     column()->addSpacing(180 - 60); // 180 from the window's top, below the 60-high title bar
     auto *logo = new QLabel(this);
     logo->setAlignment(Qt::AlignCenter);
-    logo->setPixmap(Pictures::svg(QStringLiteral(":/img/music-logo2.svg"), QSize(100, 100)));
+    logo->setPixmap(Pictures::themedSvg(QStringLiteral(":/img/music-logo2.svg"), QSize(100, 100)));
     logo->setAccessibleName(QStringLiteral("Lumora音乐"));
     column()->addWidget(logo);
     column()->addSpacing(10);

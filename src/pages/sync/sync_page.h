@@ -19,8 +19,6 @@ public:
     QPushButton *pushButton() const { return m_push; }
 
 private:
-    QWidget *topBar();
-    QWidget *heading();
     QWidget *card(const QString &label, QPushButton *button);
     QPushButton *actionButton(const QString &text, const framework::Observable<bool> &busy);
 

@@ -2,6 +2,7 @@
 
 #include "components/busy_indicator.h"
 #include "framework/registry.h"
+#include "framework/ui/elevation.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -76,8 +77,9 @@ AliLoginDialog::AliLoginDialog(AliLoginController *controller, QWidget *parent)
     setModal(true);
     setFixedWidth(AreaSize);
     setObjectName(QStringLiteral("aliLoginDialog"));
-    setStyleSheet(QStringLiteral("#aliLoginDialog { background: white; border-radius: 8px; }"));
+    setStyleSheet(QStringLiteral("#aliLoginDialog { background: white; }"));
     setAccessibleName(QStringLiteral("登录阿里云盘"));
+    Elevation::lift(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

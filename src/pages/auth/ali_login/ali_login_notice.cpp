@@ -16,7 +16,6 @@ AliLoginNotice::AliLoginNotice(QWidget *parent)
     setObjectName(QStringLiteral("aliLoginNotice"));
     setAccessibleName(QStringLiteral("登录阿里云盘"));
     const QString primary = ThemeManager::instance().primary().name();
-    setStyleSheet(QStringLiteral("#aliLoginNotice { background: white; border-radius: 8px; }"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 15);
     auto *header = new QLabel(QStringLiteral("登录阿里云盘"), this);

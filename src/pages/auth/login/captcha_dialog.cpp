@@ -2,6 +2,7 @@
 
 #include "components/busy_button.h"
 #include "components/loading_bars.h"
+#include "framework/ui/elevation.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/auth/captcha_controller.h"
 #include "pages/auth/login/code_cells_input.h"
@@ -31,7 +32,8 @@ CaptchaDialog::CaptchaDialog(CaptchaController *controller, const QString &hint,
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("captchaDialog"));
     setAccessibleName(QStringLiteral("验证码"));
-    setStyleSheet(QStringLiteral("#captchaDialog { background: white; border-radius: 10px; }"));
+    setStyleSheet(QStringLiteral("#captchaDialog { background: white; }"));
+    Elevation::lift(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(25, 25, 25, 20);
     column->setSpacing(14);
@@ -51,6 +53,10 @@ CaptchaDialog::CaptchaDialog(CaptchaController *controller, const QString &hint,
 
     connect(m_cells, &CodeCellsInput::completed, this, &CaptchaDialog::codeEntered);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter confirms; the picture and the reload button take only clicks and Space.
+    m_submit->setDefault(true);
+    for (QPushButton *button : {m_picture, m_reload, m_cancel})
+        button->setAutoDefault(false);
     connect(m_submit, &QPushButton::clicked, this, &CaptchaDialog::confirmed);
     connect(this, &QDialog::finished, m_controller, &CaptchaController::captchaDialogClosed);
     framework::observe(controller->captchaConfirmBusy(), m_submit, [this](bool busy) { m_submit->setBusy(busy); });
