@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "components/collection_operate_components.h"
+#include "components/row_list_view.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "pages/home/home_page.h"
