@@ -113,6 +113,22 @@ public:
         return false;
     }
 
+    // Drops what the library left unread of the request just answered (a reply made before the
+    // body was read), so the next request starts at its own first byte.
+    void finishRequest()
+    {
+        if (m_mode == Mode::PassThrough)
+            return;
+        m_pending.clear();
+        m_at = 0;
+        char buffer[4096];
+        while (m_mode == Mode::Body) {
+            const ssize_t n = receive(buffer, std::min(sizeof(buffer), m_bodyLeft));
+            if (n <= 0 || (m_bodyLeft -= size_t(n)) == 0)
+                m_mode = Mode::Head;
+        }
+    }
+
 private:
     enum class Mode { Head, Body, PassThrough };
 
@@ -218,6 +234,7 @@ bool HttpServer::process_and_close_socket(socket_t sock)
             break;
         bool closed = false;
         served = process_request(stream, left == 1 || !running(), closed, nullptr);
+        stream.finishRequest();
         if (!served || closed)
             break;
     }

@@ -226,6 +226,9 @@ void PlayService::handleEvent(const mpv_event &event)
         if (!isCurrentEntry(end->playlist_entry_id))
             break;
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            // A song that failed is not followed by the one handed over: the player stays on it
+            // (the load retries or reports), so the engine's move to it is not taken as an advance.
+            forgetNext();
             failLoad(QString::fromUtf8(m_api->errorString(end->error)));
             break;
         }
@@ -409,14 +412,16 @@ void PlayService::reachEnd()
 {
     m_eofReached = true;
     updatePositionPoll();
-    // The player moves on to the item handed over, and says so then.
-    if (m_nextEntryId >= 0)
-        return;
+    // A stream cut short is no end: the engine's move to the item handed over is not an advance.
     if (m_durationReported && m_positionMs < m_durationMs - EarlyEndMarginMs) {
         s_log.fine(QStringLiteral("media ended at %1 ms of %2 ms").arg(m_positionMs).arg(m_durationMs));
+        forgetNext();
         Q_EMIT endedEarly(m_positionMs);
         return;
     }
+    // The player moves on to the item handed over, and says so then.
+    if (m_nextEntryId >= 0)
+        return;
     Q_EMIT completed();
 }
 
