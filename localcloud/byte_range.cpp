@@ -28,14 +28,14 @@ ByteRange ByteRange::of(const std::string &header, qint64 size)
     const qsizetype equals = value.indexOf('=');
     if (equals < 0 || value.left(equals).trimmed().toLower() != "bytes")
         return {};
-    const QByteArray spec = value.mid(equals + 1).trimmed();
-    if (spec.contains(','))
+    const QByteArray rangeText = value.mid(equals + 1).trimmed();
+    if (rangeText.contains(','))
         return {};
-    const qsizetype dash = spec.indexOf('-');
+    const qsizetype dash = rangeText.indexOf('-');
     if (dash < 0)
         return {};
-    const QByteArray firstText = spec.left(dash).trimmed();
-    const std::optional<qint64> last = number(spec.mid(dash + 1).trimmed());
+    const QByteArray firstText = rangeText.left(dash).trimmed();
+    const std::optional<qint64> last = number(rangeText.mid(dash + 1).trimmed());
     if (firstText.isEmpty()) {
         // "-N": the last N bytes, the whole representation when it is shorter.
         if (!last)
@@ -45,7 +45,7 @@ ByteRange ByteRange::of(const std::string &header, qint64 size)
         return {Kind::Part, std::max<qint64>(0, size - *last), size - 1};
     }
     const std::optional<qint64> first = number(firstText);
-    if (!first || (!spec.mid(dash + 1).trimmed().isEmpty() && (!last || *last < *first)))
+    if (!first || (!rangeText.mid(dash + 1).trimmed().isEmpty() && (!last || *last < *first)))
         return {};
     if (*first >= size)
         return {Kind::Unsatisfiable};
