@@ -9,9 +9,25 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
+
+// The playlist entry a loadfile command's reply names, if it names one.
+std::optional<qint64> playlistEntryIdOf(const mpv_event &event)
+{
+    const mpv_node &result = static_cast<const mpv_event_command *>(event.data)->result;
+    if (result.format != MPV_FORMAT_NODE_MAP)
+        return std::nullopt;
+    const mpv_node_list *map = result.u.list;
+    for (int i = 0; i < map->num; ++i) {
+        if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+            return map->values[i].u.int64;
+    }
+    return std::nullopt;
+}
+
 const Logger s_log("PlayService");
 
 // 128 MiB, the demuxer's forward and backward cache limits.
@@ -290,14 +306,8 @@ void PlayService::handleOpenReply(const mpv_event &event)
         failLoad(QString::fromUtf8(m_api->errorString(event.error)));
         return;
     }
-    const mpv_node &result = static_cast<const mpv_event_command *>(event.data)->result;
-    if (result.format != MPV_FORMAT_NODE_MAP)
-        return;
-    const mpv_node_list *map = result.u.list;
-    for (int i = 0; i < map->num; ++i) {
-        if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
-            m_entryId = map->values[i].u.int64;
-    }
+    if (const std::optional<qint64> id = playlistEntryIdOf(event))
+        m_entryId = *id;
 }
 
 void PlayService::handleAppendReply(const mpv_event &event)
@@ -308,14 +318,8 @@ void PlayService::handleAppendReply(const mpv_event &event)
         s_log.warning(QStringLiteral("mpv append: %1").arg(QString::fromUtf8(m_api->errorString(event.error))));
         return;
     }
-    const mpv_node &result = static_cast<const mpv_event_command *>(event.data)->result;
-    if (result.format != MPV_FORMAT_NODE_MAP)
-        return;
-    const mpv_node_list *map = result.u.list;
-    for (int i = 0; i < map->num; ++i) {
-        if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
-            m_nextEntryId = map->values[i].u.int64;
-    }
+    if (const std::optional<qint64> id = playlistEntryIdOf(event))
+        m_nextEntryId = *id;
 }
 
 void PlayService::advanceTo(qint64 entryId)
