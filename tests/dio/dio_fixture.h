@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Everything the client shows, where it navigates and which hooks it calls, in one ordered list.
 class EventLog : public ToastPresenter, public framework::NavigatorBackend
@@ -56,24 +57,34 @@ struct Outcome
 };
 
 // QCoro::waitFor loses exceptions, so the outcome is caught here and the loop waited on by hand.
-inline QCoro::Task<> catchOutcome(QCoro::Task<DioBody> &task, Outcome &outcome, bool &done, QEventLoop &loop)
+inline QCoro::Task<> catchOutcome(QCoro::Task<DioBody> &task, Outcome &outcome, int &pending, QEventLoop &loop)
 {
     try {
         outcome.body = co_await task;
     } catch (const DioException &error) {
         outcome.error = error;
     }
-    done = true;
-    loop.quit();
+    if (--pending == 0)
+        loop.quit();
+}
+
+// The outcome of each request, all of them in flight together.
+inline QList<Outcome> awaitRequests(std::vector<QCoro::Task<DioBody>> tasks)
+{
+    QList<Outcome> outcomes(qsizetype(tasks.size()));
+    int pending = int(tasks.size());
+    QEventLoop loop;
+    std::vector<QCoro::Task<>> waiting;
+    for (size_t i = 0; i < tasks.size(); ++i)
+        waiting.push_back(catchOutcome(tasks[i], outcomes[qsizetype(i)], pending, loop));
+    if (pending > 0)
+        loop.exec();
+    return outcomes;
 }
 
 inline Outcome awaitRequest(QCoro::Task<DioBody> task)
 {
-    Outcome outcome;
-    bool done = false;
-    QEventLoop loop;
-    auto waiting = catchOutcome(task, outcome, done, loop);
-    if (!done)
-        loop.exec();
-    return outcome;
+    std::vector<QCoro::Task<DioBody>> tasks;
+    tasks.push_back(std::move(task));
+    return awaitRequests(std::move(tasks)).first();
 }

@@ -219,13 +219,34 @@ private Q_SLOTS:
         Settings::aliYunDriveTokenTime.set(Now - 7201);
         m_refreshReply = refreshReply;
 
-        const Outcome outcome = call("/f", DioMethod::post, {{"target", Drive}});
-        QCOMPARE(outcome.kind(), Kind::unknown);
+        // Two requests find the token expired together: they share one renewal and its failure
+        // is reported once.
+        std::vector<QCoro::Task<DioBody>> requests;
+        for (int i = 0; i < 2; ++i)
+            requests.push_back(dio().request("/f", DioMethod::post, {}, {}, nullptr, RequestOptions({{"target", Drive}})));
+        for (const Outcome &outcome : awaitRequests(std::move(requests)))
+            QCOMPARE(outcome.kind(), Kind::unknown);
+        QCOMPARE(m_server.countTo("/acct/aliYunDriveAccessToken"), 1);
         QCOMPARE(m_server.countTo("/drive/f"), 0);
         QCOMPARE(m_log.events, events);
         QCOMPARE(Settings::isAliYunLogin.get(), driveLinked);
         QCOMPARE(Settings::aliYunAccessToken.get(), "stored");
         QCOMPARE(Settings::aliYunDriveTokenTime.get(), Now - 7201);
+    }
+
+    void concurrentRequestsShareOneRenewal()
+    {
+        Settings::aliYunDriveTokenTime.set(Now - 7201);
+        std::vector<QCoro::Task<DioBody>> requests;
+        for (int i = 0; i < 3; ++i)
+            requests.push_back(dio().request("/f", DioMethod::post, {}, {}, nullptr, RequestOptions({{"target", Drive}})));
+        for (const Outcome &outcome : awaitRequests(std::move(requests)))
+            QVERIFY2(outcome.body, qPrintable(reason(outcome)));
+        QCOMPARE(m_server.countTo("/acct/aliYunDriveAccessToken"), 1);
+        QCOMPARE(m_server.countTo("/drive/f"), 3);
+        for (const StubRequest &request : m_server.requests())
+            if (request.path() == "/drive/f")
+                QCOMPARE(request.headers.value("authorization"), "Bearer fresh");
     }
 
     // A token whose age says it is fresh but that the drive refuses (401) is renewed once and the

@@ -8,6 +8,7 @@
 #include "utils/dio_util.h"
 #include "utils/toast_util.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
 
@@ -157,6 +158,33 @@ bool DioInterceptors::storedAccessTokenIsFresh() const
 }
 
 QCoro::Task<QString> DioInterceptors::refreshedAccessToken(RequestOptions options)
+{
+    // Requests that find a renewal running share its outcome, so the server is asked once and an
+    // ended authorisation is reported once however many requests ran into it.
+    const std::shared_ptr<AccessTokenRenewal> running = m_renewal;
+    if (running) {
+        co_await qCoro(running.get(), &AccessTokenRenewal::finished);
+        if (running->failure)
+            throw DioException(Kind::unknown, options, *running->failure);
+        co_return QString(running->token);
+    }
+    const auto renewal = std::make_shared<AccessTokenRenewal>();
+    m_renewal = renewal;
+    try {
+        auto fetching = fetchedAccessToken(options);
+        renewal->token = co_await std::move(fetching);
+    } catch (const DioException &error) {
+        renewal->failure = error.description();
+    }
+    m_renewal.reset();
+    Q_EMIT renewal->finished();
+    if (renewal->failure)
+        throw DioException(Kind::unknown, options, *renewal->failure);
+    // A copy: co_return moves from what it is given, and the waiters read the token after this.
+    co_return QString(renewal->token);
+}
+
+QCoro::Task<QString> DioInterceptors::fetchedAccessToken(RequestOptions options)
 {
     DioBody reply;
     try {

@@ -5,10 +5,25 @@
 #include "utils/dio/request_options.h"
 
 #include <QCoroTask>
+#include <QObject>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class DioUtil;
+
+// One drive access token renewal in flight; requests that need a token meanwhile wait for it.
+class AccessTokenRenewal : public QObject
+{
+    Q_OBJECT
+public:
+    QString token;
+    std::optional<QString> failure;
+
+Q_SIGNALS:
+    void finished();
+};
 
 // The client's one interceptor. Before a request: the account token, the drive's base address
 // and a fresh drive access token. After it: the account server's reply envelope. On failure:
@@ -48,7 +63,9 @@ private:
     static void leaveForSignIn();
     bool storedAccessTokenIsFresh() const;
     QCoro::Task<QString> refreshedAccessToken(RequestOptions options);
+    QCoro::Task<QString> fetchedAccessToken(RequestOptions options);
 
     DioUtil &m_client;
     Clock m_clock = &DioInterceptors::systemNow;
+    std::shared_ptr<AccessTokenRenewal> m_renewal;
 };
