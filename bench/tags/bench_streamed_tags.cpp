@@ -1,6 +1,7 @@
 // bench_streamed_tags: how long after play() the title and cover of a first-played song streamed
-// from an in-process lumora-localcloud show, against the end of its download: an MP3 (tags in
-// its first bytes) and an M4A whose index is written last. Prints figures; asserts nothing.
+// from an in-process lumora-localcloud throttled to 2 Mbit/s show, against the end of its download:
+// an MP3 (tags in its first bytes) and an M4A whose index is written last. Prints figures; asserts
+// nothing.
 #include "bench_home.h"
 #include "cloud_session.h"
 #include "event_wait.h"
@@ -119,10 +120,14 @@ int main(int argc, char **argv)
     const QString music = session.musicDir();
     for (const char *name : {"long.mp3", "long.m4a"}) {
         const QString path = music + u'/' + QString::fromLatin1(name);
-        if (!makeLongSong(path, 8))
+        if (!makeLongSong(path, 2))
             return 1;
     }
     if (session.signIn().isEmpty() || !session.linkDrive())
+        return 1;
+    // A drive connection of 2 Mbit/s, so the download takes a while.
+    if (!session.client().armFault(QStringLiteral("throttle"), QStringLiteral("/files/"), 1000,
+                                   {{"bytesPerSecond", 262144}}))
         return 1;
     PlayService player;
     if (!player.init())
