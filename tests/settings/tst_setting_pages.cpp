@@ -5,21 +5,27 @@
 #include "pages/setting/cache_page.h"
 #include "pages/setting/contact_page.h"
 #include "pages/setting/donate_page.h"
+#include "pages/setting/equalizer_page.h"
 #include "platform/download_cache.h"
 #include "platform/picture_album.h"
 #include "platform/settings.h"
 #include "utils/common_util.h"
+#include "utils/play/equalizer.h"
+#include "utils/play/sound_state.h"
 #include "utils/play_util.h"
 
 #include "recording_toasts.h"
 #include "test_main.h"
 #include "visible_widgets.h"
 
+#include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSlider>
 
 using lumora::test::press;
 
@@ -118,6 +124,43 @@ private Q_SLOTS:
         QVERIFY(!controller->figure(CacheController::Song).size().endsWith(QStringLiteral("KB")));
         QCOMPARE(m_toasts.texts.count(QStringLiteral("已清理")), 2);
         framework::registry().remove<CacheController>();
+    }
+
+    // Switched on with a click, a preset chosen, then a band moved by keys: each band tells a
+    // screen reader its frequency and its gain, and the moved curve becomes the custom one.
+    void equalizerPageByMouseAndKeys()
+    {
+        Equalizer *equalizer = m_engine->sound()->equalizer();
+        EqualizerPage page;
+        page.resize(1095, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *enabled = page.findChild<QCheckBox *>();
+        QTest::mouseClick(enabled, Qt::LeftButton, {}, QPoint(8, enabled->height() / 2));
+        QVERIFY(equalizer->enabled());
+        QVERIFY(press(QStringLiteral("摇滚")));
+        QCOMPARE(equalizer->preset(), QStringLiteral("摇滚"));
+
+        auto *band = page.findChild<QSlider *>(QStringLiteral("band5"));
+        QCOMPARE(band->value(), -1); // the preset's 1 kHz
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(band);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("1 kHz 增益（分贝）"));
+        band->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(band, Qt::Key_Up);
+        QTest::keyClick(band, Qt::Key_Up);
+        QTest::keyClick(band, Qt::Key_PageUp);
+        QCOMPARE(reader->valueInterface()->currentValue().toInt(), 4);
+        QCOMPARE(equalizer->gains()[5], 4.0);
+        QCOMPARE(equalizer->preset(), Equalizer::CustomName);
+        QTest::keyClick(band, Qt::Key_Home); // the lowest gain
+        QCOMPARE(equalizer->gains()[5], -Equalizer::MaxGainDb);
+        // The custom curve is kept apart from the presets and stored.
+        QVERIFY(press(QStringLiteral("摇滚")));
+        QVERIFY(press(Equalizer::CustomName));
+        QCOMPARE(band->value(), -12);
+        QCOMPARE(Settings::equalizer.get().value(QStringLiteral("custom")).toArray().at(5).toDouble(), -12.0);
+        if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR"))
+            page.grab().save(qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + QStringLiteral("/equalizer.png"));
     }
 
     void contactLinksCopyTheirValue()

@@ -12,7 +12,8 @@ OutputDevice::OutputDevice(PlayService *player, QObject *parent)
     : QObject(parent)
     , m_player(player)
 {
-    connect(player, &PlayService::audioDevicesChanged, this, &OutputDevice::updateDevices);
+    if (player)
+        connect(player, &PlayService::audioDevicesChanged, this, &OutputDevice::updateDevices);
 }
 
 void OutputDevice::restore()
