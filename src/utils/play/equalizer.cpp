@@ -136,9 +136,10 @@ QString Equalizer::filterChain() const
     if (!enabled())
         return {};
     QStringList filters{QStringLiteral("@%1:lavfi-volume=volume=%2:precision=float").arg(HeadroomLabel, headroomArgument(gains()))};
-    // The zero-delay form follows a changed gain smoothly, where the direct forms would click.
+    // In the state-variable form a retuned band keeps its state consistent with the new gain:
+    // the zero-delay and lattice forms jump to another phase of the wave (a click) when retuned.
     for (int band = 0; band < BandCount; ++band)
-        filters.append(QStringLiteral("@%1:lavfi-equalizer=f=%2:t=o:w=1:g=%3:transform=zdf")
+        filters.append(QStringLiteral("@%1:lavfi-equalizer=f=%2:t=o:w=1:g=%3:transform=svf")
                            .arg(bandLabel(band))
                            .arg(frequencies().at(band))
                            .arg(number(gains()[band])));
