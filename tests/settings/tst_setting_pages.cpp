@@ -1,11 +1,14 @@
 #include "components/desktop_lyric/desktop_lyric_controller.h"
 #include "components/desktop_lyric/desktop_lyric_toggle.h"
+#include "framework/navigation.h"
 #include "framework/registry.h"
+#include "framework/ui/navigator.h"
 #include "pages/setting/cache_controller.h"
 #include "pages/setting/cache_page.h"
 #include "pages/setting/contact_page.h"
 #include "pages/setting/donate_page.h"
 #include "pages/setting/equalizer_page.h"
+#include "routes/app_routes.h"
 #include "platform/download_cache.h"
 #include "platform/picture_album.h"
 #include "platform/settings.h"
@@ -20,6 +23,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
@@ -161,6 +165,29 @@ private Q_SLOTS:
         QCOMPARE(Settings::equalizer.get().value(QStringLiteral("custom")).toArray().at(5).toDouble(), -12.0);
         if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR"))
             page.grab().save(qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + QStringLiteral("/equalizer.png"));
+    }
+
+    // The settings page tells whether the equalizer is on and opens its page over itself; back
+    // returns to it. Its device choice follows the system until the player lists devices.
+    void settingPageOpensTheEqualizer()
+    {
+        framework::Navigator navigator(0, AppPages::pages());
+        framework::Navigation::setBackend(&navigator);
+        navigator.resize(1095, 700);
+        navigator.show();
+        QVERIFY(navigator.push(QStringLiteral("/setting")));
+        QTRY_VERIFY(lumora::test::visibleButton(QStringLiteral("调整均衡器")));
+        auto *devices = navigator.currentPage()->findChild<QComboBox *>();
+        QCOMPARE(devices->accessibleName(), QStringLiteral("输出设备"));
+        QCOMPARE(devices->currentText(), QStringLiteral("跟随系统"));
+        if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR"))
+            navigator.currentPage()->grab().save(qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + QStringLiteral("/setting.png"));
+        QVERIFY(press(QStringLiteral("调整均衡器")));
+        QTRY_VERIFY(qobject_cast<EqualizerPage *>(navigator.currentPage()));
+        QVERIFY(press(QStringLiteral("返回")));
+        QTRY_COMPARE(navigator.routeNames().last(), QStringLiteral("/setting"));
+        navigator.pop();
+        framework::Navigation::setBackend(nullptr);
     }
 
     void contactLinksCopyTheirValue()
