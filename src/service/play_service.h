@@ -139,7 +139,8 @@ private:
     void readAudioDevices(const mpv_event_property &property);
     // Before an item opens: a chain retuned by commands is given to the engine as text.
     void settleAudioFilters();
-    // After the engine moved on by itself: its new chain was built from the text it had.
+    // After the engine moved on by itself: a song at another sample rate makes it rebuild the
+    // chain's filters from the text it had, so the commands go again.
     void resendFilterCommands();
     void handleOpenReply(const mpv_event &event);
     void handleReadReply(const mpv_event &event);

@@ -60,6 +60,7 @@ class SoundOutputTest : public QObject
     PlayService *m_player = nullptr;
     PlayUtil *m_playUtil = nullptr;
     PlayUtil::Entry m_chord;
+    PlayUtil::Entry m_shortChord;
 
     Equalizer *equalizer() const { return m_playUtil->sound()->equalizer(); }
     OutputDevice *device() const { return m_playUtil->sound()->outputDevice(); }
@@ -110,6 +111,10 @@ private Q_SLOTS:
         const QString file = m_audio.filePath(QStringLiteral("chord.wav"));
         QVERIFY(lumora::fixtures::makeChord(file, 8.0, {LowHz, HighHz}, 0.5));
         m_chord = lumora::fixtures::cacheAudioFile(file, QStringLiteral("chord"));
+        const QString shortFile = m_audio.filePath(QStringLiteral("short.wav"));
+        // At another rate: the player rebuilds its filters for the next song.
+        QVERIFY(lumora::fixtures::makeChord(shortFile, 1.5, {LowHz, HighHz}, 0.5, 44100));
+        m_shortChord = lumora::fixtures::cacheAudioFile(shortFile, QStringLiteral("short"));
         m_player = new PlayService;
         QVERIFY(m_player->init());
         m_playUtil = new PlayUtil(m_player);
@@ -176,6 +181,29 @@ private Q_SLOTS:
         recordChord(700);
         const double reopened = highOverLow(fromFirstSound(m_sink.frames()), 0.3);
         QVERIFY2(std::abs(reopened - expectedDb) < 1.0, qPrintable(QString::number(reopened)));
+        equalizer()->setEnabled(false);
+    }
+
+    // The next song, joined without a gap, is filtered with the curve as moved during the song
+    // before, not as it was when that song opened.
+    void nextSongKeepsAMovedCurve()
+    {
+        equalizer()->choosePreset(Equalizer::CustomName);
+        for (int each = 0; each < Equalizer::BandCount; ++each)
+            equalizer()->setGain(each, 0);
+        equalizer()->setEnabled(true);
+        QSignalSpy advanced(m_player, &PlayService::advanced);
+        m_playUtil->startNewQueue({m_shortChord, m_chord}, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->currentSongId() == QStringLiteral("short") && m_playUtil->position() >= 300,
+                                 TimeoutMs);
+        equalizer()->setGain(HighBand, -9);
+        QTRY_VERIFY_WITH_TIMEOUT(!advanced.isEmpty(), TimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->position() >= 1000, TimeoutMs);
+        QVERIFY(m_sink.record());
+        QTest::qWait(500);
+        m_sink.stopRecording();
+        const double heard = highOverLow(m_sink.frames(), 0.1);
+        QVERIFY2(std::abs(heard + 9.0) < 1.0, qPrintable(QString::number(heard)));
         equalizer()->setEnabled(false);
     }
 
