@@ -265,6 +265,10 @@ private Q_SLOTS:
     {
         QVERIFY(openDetail());
         QToolButton *equalizer = buttonNamed<QToolButton>(page(), QStringLiteral("均衡器"));
+        if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR")) {
+            QTest::qWait(1000);
+            page()->grab().save(qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + QStringLiteral("/detail.png"));
+        }
         QTest::mouseClick(equalizer, Qt::LeftButton, {}, equalizer->rect().center());
         QTRY_VERIFY(qobject_cast<EqualizerPage *>(m_navigator->currentPage()));
         framework::Navigation::back();

@@ -19,7 +19,8 @@ OutputDevice::OutputDevice(PlayService *player, QObject *parent)
 void OutputDevice::restore()
 {
     chosen.set(Settings::outputDevice.get());
-    if (m_player)
+    // The player follows the system unless told otherwise; telling it again would reopen its output.
+    if (m_player && !chosen().isEmpty())
         m_player->setAudioDevice(chosen());
     updateDevices();
 }
