@@ -55,6 +55,9 @@ inline const SettingValue<qint64> playProgress{"playProgress", 0};
 // Sound (utils/play/sound_state.h): playback speed, and the sleep timer's last length in minutes.
 inline const SettingValue<double> playbackSpeed{"playbackSpeed", 1.0};
 inline const SettingValue<qint64> sleepTimerMinutes{"sleepTimerMinutes", 30};
+// Even loudness (utils/play/loudness_level.h): 0 off, 1 by track, 2 by album; the preamp in dB.
+inline const SettingValue<qint64> loudnessMode{"loudnessMode", 0};
+inline const SettingValue<double> loudnessPreampDb{"loudnessPreampDb", 0.0};
 inline const SettingValue<qint64> lyricAlign{"lyricAlign", 1};
 inline const SettingValue<double> lyricSize{"lyricSize", 15.0};
 inline const SettingValue<qint64> lyricFontWeight{"lyricFontWeight", 1};

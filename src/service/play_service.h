@@ -79,6 +79,9 @@ public:
     // The engine's audio filter chain, in its own notation; "" leaves the chain as it is by
     // default. Applied while playing.
     void setAudioFilters(const QString &chain);
+    // Sets one of the engine's options while it runs, in the engine's own notation
+    // ("replaygain", "track").
+    void setEngineOption(const char *name, const QString &value);
     // How often the position is read while playing: PositionPaceMs, or `ms` when finer (a view
     // shows it moving faster); 0 goes back to PositionPaceMs.
     static constexpr int PositionPaceMs = 250;

@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "service/play_service.h"
+#include "utils/play/loudness_level.h"
 #include "utils/play/sleep_timer.h"
 #include "utils/play_util.h"
 
@@ -18,6 +19,7 @@ SoundState::SoundState(PlayUtil *playUtil, PlayService *player)
     : QObject(playUtil)
     , m_player(player)
     , m_sleepTimer(new SleepTimer(playUtil, player, this))
+    , m_loudness(new LoudnessLevel(player, this))
 {
 }
 
@@ -35,6 +37,7 @@ QString SoundState::speedText(double value)
 void SoundState::restore()
 {
     setSpeed(Settings::playbackSpeed.get());
+    m_loudness->restore();
 }
 
 void SoundState::setSpeed(double value)

@@ -5,12 +5,13 @@
 #include <QObject>
 #include <QPointer>
 
+class LoudnessLevel;
 class PlayService;
 class PlayUtil;
 class SleepTimer;
 
-// How the music sounds, apart from the queue: the playback speed (pitch kept) and the sleep
-// timer. Owned by PlayUtil; pages reach it through PlayUtil::sound(). Each setting is applied to
+// How the music sounds, apart from the queue: the playback speed (pitch kept), the sleep timer
+// and even loudness. Owned by PlayUtil; pages reach it through PlayUtil::sound(). Each setting is applied to
 // the player at once and kept in the settings store under its own key.
 class SoundState : public QObject
 {
@@ -33,10 +34,12 @@ public:
     void setSpeed(double value);
 
     SleepTimer *sleepTimer() const { return m_sleepTimer; }
+    LoudnessLevel *loudness() const { return m_loudness; }
 
 private:
     void applyFilters();
 
     QPointer<PlayService> m_player;
     SleepTimer *m_sleepTimer;
+    LoudnessLevel *m_loudness;
 };
