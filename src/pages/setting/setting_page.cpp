@@ -5,9 +5,11 @@
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/setting/cache_row.h"
+#include "pages/setting/loudness_rows.h"
 #include "pages/setting/setting_controller.h"
 #include "pages/setting/setting_section.h"
 #include "platform/settings.h"
+#include "utils/play/sound_state.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
@@ -36,8 +38,10 @@ SettingPage::SettingPage(QWidget *parent)
     auto *column = backBarPageColumn(this, Icons::settings, QStringLiteral("设置"));
     if (m_controller) {
         column->addWidget(cacheSection());
-        if (m_engine)
+        if (m_engine) {
+            column->addWidget(soundSection());
             column->addWidget(hotKeySection());
+        }
     }
     column->addStretch(1);
 }
@@ -50,6 +54,14 @@ QWidget *SettingPage::cacheSection()
     rows->addWidget(note(QStringLiteral("以下信息占用空间较小，不建议清理"), section));
     for (CacheController::Cache cache : {CacheController::Img, CacheController::Info, CacheController::ExternalLyric})
         rows->addWidget(new CacheRow(m_controller, cache, CacheRow::WithCleanButton, section));
+    return section;
+}
+
+QWidget *SettingPage::soundSection()
+{
+    QWidget *section = nullptr;
+    QVBoxLayout *rows = settingSection(QStringLiteral("声音"), this, &section);
+    rows->addWidget(new LoudnessRows(m_engine->sound()->loudness(), section));
     return section;
 }
 
