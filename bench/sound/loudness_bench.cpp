@@ -1,4 +1,4 @@
-// Even loudness, measured. First the background meter's speed: songs of a minute decoded and
+// Even loudness, measured. First the background meter's speed: songs of three minutes decoded and
 // measured, as a multiple of real time. Then normalisation through the player: songs of pink
 // noise spread over 20 dB of loudness, each measured in the background on its first play, then
 // played again and recorded from a PulseAudio null sink in real time; the recording's loudness
@@ -33,7 +33,7 @@
 #include <functional>
 
 namespace {
-constexpr int MeterSeconds = 60;
+constexpr int MeterSeconds = 180;
 constexpr int PlaySeconds = 6;
 
 // Pink noise, the same in both channels, `gainDb` from its full level.
@@ -111,6 +111,15 @@ int main(int argc, char **argv)
     }
     RecordingToasts toasts;
     storage().open(SettingsStore::defaultFilePath());
+    // Cached before the player's caches open, as songs played before are.
+    QList<PlayUtil::Entry> entries;
+    for (int i = 0; i < songs; ++i) {
+        const QString id = QStringLiteral("song%1").arg(i);
+        const QString file = dir.filePath(id + QStringLiteral(".flac"));
+        if (!makeNoise(file, PlaySeconds, -2.0 - 20.0 * i / (songs - 1), i + 2))
+            return 1;
+        entries.append(lumora::fixtures::cacheAudioFile(file, id));
+    }
     PlayService player;
     if (!player.init())
         return 1;
@@ -122,13 +131,8 @@ int main(int argc, char **argv)
                 LoudnessLevel::TargetLufs, songs, PlaySeconds);
     std::printf("  %-8s %10s %10s %10s\n", "song", "source", "recorded", "off target");
     double worst = 0;
-    for (int i = 0; i < songs; ++i) {
-        const QString id = QStringLiteral("song%1").arg(i);
-        const QString file = dir.filePath(id + QStringLiteral(".flac"));
-        const double gainDb = -2.0 - 20.0 * i / (songs - 1);
-        if (!makeNoise(file, PlaySeconds, gainDb, i + 2))
-            return 1;
-        const PlayUtil::Entry entry = lumora::fixtures::cacheAudioFile(file, id);
+    for (const PlayUtil::Entry &entry : entries) {
+        const QString id = entry.value(QStringLiteral("songId")).toString();
         const auto measured = [&] {
             const auto info = QCoro::waitFor(SongInfoFile::read(id));
             return info && info->contains(LoudnessMeasuring::LoudnessKey);

@@ -11,12 +11,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
-constexpr quint16 WavPcm = 1;
 constexpr quint16 WavFloat = 3;
 constexpr quint16 WavExtensible = 0xfffe;
 
@@ -80,7 +81,7 @@ private:
         }
         if (!m_error.isEmpty())
             return;
-        const qsizetype frameBytes = qsizetype(m_channels) * m_bytesPerSample;
+        const qsizetype frameBytes = qsizetype(m_channels) * qsizetype(sizeof(float));
         const qsizetype frames = pending->size() / frameBytes;
         if (frames == 0)
             return;
@@ -134,13 +135,10 @@ private:
         // The extensible form names the sample kind in the first two bytes of its sub-format.
         if (format == WavExtensible && chunk.size() >= 26)
             format = qFromLittleEndian<quint16>(bytes + 24);
-        m_float = format == WavFloat && bits == 32;
-        const bool integer = format == WavPcm && (bits == 16 || bits == 32);
-        if ((!m_float && !integer) || m_channels == 0 || m_rate == 0) {
+        if (format != WavFloat || bits != 32 || m_channels == 0 || m_rate == 0) {
             m_error = QStringLiteral("the engine wrote samples of an unexpected kind (format %1, %2 bits)").arg(format).arg(bits);
             return;
         }
-        m_bytesPerSample = bits / 8;
         m_state.reset(ebur128_init(m_channels, m_rate, EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK));
         if (!m_state)
             m_error = QStringLiteral("the loudness meter could not start");
@@ -149,19 +147,11 @@ private:
     void addFrames(const char *data, size_t frames)
     {
         // The pipe's bytes carry no alignment promise: copy into typed storage first.
-        if (m_float) {
-            std::unique_ptr<float[]> samples(new float[frames * m_channels]);
-            memcpy(samples.get(), data, frames * m_channels * sizeof(float));
-            ebur128_add_frames_float(m_state.get(), samples.get(), frames);
-        } else if (m_bytesPerSample == 2) {
-            std::unique_ptr<short[]> samples(new short[frames * m_channels]);
-            memcpy(samples.get(), data, frames * m_channels * sizeof(short));
-            ebur128_add_frames_short(m_state.get(), samples.get(), frames);
-        } else {
-            std::unique_ptr<int[]> samples(new int[frames * m_channels]);
-            memcpy(samples.get(), data, frames * m_channels * sizeof(int));
-            ebur128_add_frames_int(m_state.get(), samples.get(), frames);
-        }
+        const size_t samples = frames * m_channels;
+        if (m_samples.size() < samples)
+            m_samples.resize(samples);
+        memcpy(m_samples.data(), data, samples * sizeof(float));
+        ebur128_add_frames_float(m_state.get(), m_samples.data(), frames);
         m_frames += frames;
     }
 
@@ -169,10 +159,9 @@ private:
     QString m_error;
     bool m_riffSeen = false;
     bool m_inData = false;
-    bool m_float = false;
     unsigned m_channels = 0;
     unsigned long m_rate = 0;
-    int m_bytesPerSample = 0;
+    std::vector<float> m_samples;
     quint64 m_frames = 0;
     std::unique_ptr<ebur128_state, Ebur128Deleter> m_state;
 };
@@ -193,7 +182,8 @@ QString decodeInto(const MpvApi &api, const QString &file, int pipeWrite)
         {"replaygain", "no"}, {"volume", "100"}, {"audio-format", "float"},
         // Written to the pipe as fast as the decoder goes; the engine quits at the end.
         {"ao", "pcm"}, {"ao-pcm-file", output.constData()}, {"ao-pcm-waveheader", "yes"},
-        {"untimed", "yes"}, {"idle", "no"}, {"keep-open", "no"},
+        // Idle until the file is loaded, so the engine waits for it rather than quitting at once.
+        {"untimed", "yes"}, {"idle", "once"}, {"keep-open", "no"},
         {"demuxer-lavf-o", "protocol_whitelist=file"}};
     for (const auto &[name, value] : options)
         api.setOptionString(mpv, name, value);

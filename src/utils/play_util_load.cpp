@@ -235,7 +235,7 @@ void PlayUtil::openMedia(const QString &urlOrFile)
     if (m_player->adoptAdvanced(urlOrFile))
         isBuffering.set(m_player->isBuffering());
     else
-        m_player->open(urlOrFile);
+        m_player->open(urlOrFile, false, m_sound->loudness()->loadedSongOptions());
 }
 
 QCoro::Task<QString> PlayUtil::engineAddressOf(Song song)

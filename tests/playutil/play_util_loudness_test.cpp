@@ -21,6 +21,7 @@
 
 namespace {
 constexpr int WaitMs = 60000;
+constexpr int SongSeconds = 3;
 
 // A 997 Hz sine of the same amplitude in both channels measures 20·log10(amplitude) LUFS.
 struct SineSong
@@ -40,7 +41,7 @@ bool makeSine(const QString &path, double amplitude)
     ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),
-                                            QStringLiteral("aevalsrc=%1|%1:s=48000:d=3").arg(channel), path});
+                                            QStringLiteral("aevalsrc=%1|%1:s=48000:d=%2").arg(channel).arg(SongSeconds), path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
@@ -139,6 +140,43 @@ private Q_SLOTS:
             QVERIFY2(std::abs(decibels(heard / TargetAmplitude)) < 0.5,
                      qPrintable(QStringLiteral("%1 heard at %2 dB from the target").arg(song.id).arg(decibels(heard / TargetAmplitude))));
         }
+    }
+
+    // Songs handed over ahead of their start join at their own level: in 10 ms steps from the first
+    // sound to the last, the recording stays near the target through the join.
+    void joinedSongsEachPlayAtTheTarget()
+    {
+        QVERIFY(m_sink.record());
+        m_playUtil->startNewQueue({m_entries.value(QString::fromLatin1(Loud.id)), m_entries.value(QString::fromLatin1(Quiet.id))}, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentSongId(), QString::fromLatin1(Quiet.id), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->position() > 500, WaitMs);
+        m_sink.stopRecording();
+        m_playUtil->playOrPause();
+        const QVector<qint16> &frames = m_sink.frames();
+        const auto sounding = [](qint16 sample) { return std::abs(sample) > 0.05 * 32768; };
+        const qsizetype first = std::find_if(frames.cbegin(), frames.cend(), sounding) - frames.cbegin();
+        const qsizetype last = frames.crend() - std::find_if(frames.crbegin(), frames.crend(), sounding);
+        const qsizetype join = first + SongSeconds * NullSinkRecorder::Rate;
+        QVERIFY(last - join > NullSinkRecorder::Rate / 2);
+        // The largest distance from the target over the 10 ms windows of [from, to), in dB.
+        const auto worstOffDb = [&](qsizetype from, qsizetype to) {
+            constexpr qsizetype Window = NullSinkRecorder::Rate / 100;
+            double worst = 0;
+            for (qsizetype at = from; at + Window <= to; at += Window) {
+                const qint16 loudest = *std::max_element(frames.cbegin() + at, frames.cbegin() + at + Window,
+                                                         [](qint16 a, qint16 b) { return std::abs(a) < std::abs(b); });
+                const double off = decibels(std::abs(loudest) / 32768.0 / TargetAmplitude);
+                worst = std::abs(off) > std::abs(worst) ? off : worst;
+            }
+            return worst;
+        };
+        const double afterJoin = worstOffDb(join, last);
+        QVERIFY2(std::abs(afterJoin) < 1.0, qPrintable(QString::number(afterJoin)));
+        const double beforeJoin = worstOffDb(first, join);
+        QEXPECT_FAIL("", "the engine applies a song's gain to the audio output, which still holds the last "
+                         "~200 ms of the song before it",
+                     Continue);
+        QVERIFY2(std::abs(beforeJoin) < 1.0, qPrintable(QString::number(beforeJoin)));
     }
 
     // The preamp lifts the level.

@@ -14,6 +14,9 @@ namespace {
 const QString TaggedKey = QStringLiteral("loudnessTagged");
 // Songs quieter than this throughout (silence) get no gain.
 constexpr double QuietestLufs = -70.0;
+// The engine's gain for songs without gain tags.
+constexpr const char *FallbackOption = "replaygain-fallback";
+
 } // namespace
 
 const QList<std::pair<LoudnessLevel::Mode, QString>> &LoudnessLevel::modeChoices()
@@ -88,6 +91,16 @@ void LoudnessLevel::tagsRead(const QString &songId, const LoudnessTags &tags, co
     SongInfoFile::update(songId, QJsonObject{{TaggedKey, true}}, SongInfoFile::Priority::Background);
 }
 
+QString LoudnessLevel::fileOptions(const QJsonObject &info) const
+{
+    return QLatin1String(FallbackOption) + u'=' + QString::number(gainOf(info), 'f', 2);
+}
+
+double LoudnessLevel::gainOf(const QJsonObject &info) const
+{
+    return mode() == Off ? 0.0 : measuredGainDb(info, preampDb());
+}
+
 double LoudnessLevel::measuredGainDb(const QJsonObject &info, double preampDb)
 {
     const QJsonValue loudness = info.value(LoudnessMeasuring::LoudnessKey);
@@ -125,8 +138,8 @@ void LoudnessLevel::apply()
 void LoudnessLevel::applyFallback()
 {
     // The engine applies its fallback gain to every song without gain tags, even with the mode
-    // off: it carries the loaded song's measured gain, or nothing.
-    const double gain = mode() == Off ? 0.0 : measuredGainDb(m_songLoudness, preampDb());
+    // off: it carries the loaded song's measured gain, or nothing. Set while the song plays, it
+    // lasts until the song is replaced.
     if (m_player)
-        m_player->setEngineOption("replaygain-fallback", QString::number(gain, 'f', 2));
+        m_player->setEngineOption(FallbackOption, QString::number(gainOf(m_songLoudness), 'f', 2));
 }

@@ -46,6 +46,11 @@ public:
     // The song's tags were read from its cached file: a song without gain tags is measured.
     void tagsRead(const QString &songId, const LoudnessTags &tags, const QString &cachedFile);
 
+    // The engine's options for opening a song: its measured gain applies from its start. Every
+    // song is opened with them, so no song keeps a gain set for another one.
+    QString fileOptions(const QJsonObject &info) const;
+    QString loadedSongOptions() const { return fileOptions(m_songLoudness); }
+
     // The gain, in dB, that brings a measured song to the target with `preampDb` more, held
     // below the level at which its peak would clip; 0 for a song not measured.
     static double measuredGainDb(const QJsonObject &info, double preampDb);
@@ -53,6 +58,7 @@ public:
 private:
     void apply();
     void applyFallback();
+    double gainOf(const QJsonObject &info) const;
     void onMeasured(const QString &songId, const QJsonObject &values);
 
     QPointer<PlayService> m_player;
