@@ -47,8 +47,9 @@ QWidget *LoudnessRows::modeRow()
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setAccessibleName(QStringLiteral("音量均衡：") + text);
-        // Pressed: white on the primary colour; the others dark on light grey.
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 12px; background: #eeeeee;"
+        // Pressed: white on the primary colour; the others dark on white, outlined in the primary
+        // colour, so the three read as one control.
+        button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 4px 12px; background: white;"
                                              " color: #333333; }"
                                              " QPushButton:checked { background: %1; color: white; }"
                                              " QPushButton:focus { text-decoration: underline; }")
