@@ -59,6 +59,9 @@ inline const SettingValue<qint64> sleepTimerMinutes{"sleepTimerMinutes", 30};
 // device by the player's name for it, "" for the system's choice (utils/play/output_device.h).
 inline const SettingValue<QJsonObject> equalizer{"equalizer", QJsonObject()};
 inline const SettingValue<QString> outputDevice{"outputDevice", QString()};
+// Even loudness (utils/play/loudness_level.h): 0 off, 1 by track, 2 by album; the preamp in dB.
+inline const SettingValue<qint64> loudnessMode{"loudnessMode", 0};
+inline const SettingValue<double> loudnessPreampDb{"loudnessPreampDb", 0.0};
 inline const SettingValue<qint64> lyricAlign{"lyricAlign", 1};
 inline const SettingValue<double> lyricSize{"lyricSize", 15.0};
 inline const SettingValue<qint64> lyricFontWeight{"lyricFontWeight", 1};

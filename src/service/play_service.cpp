@@ -351,7 +351,7 @@ bool PlayService::adoptAdvanced(const QString &urlOrFile)
     return true;
 }
 
-void PlayService::queueNext(const QString &urlOrFile)
+void PlayService::queueNext(const QString &urlOrFile, const QString &fileOptions)
 {
     if (urlOrFile == m_nextTarget || !ready())
         return;
@@ -363,7 +363,9 @@ void PlayService::queueNext(const QString &urlOrFile)
     if (urlOrFile.isEmpty())
         return;
     const QByteArray target = urlOrFile.toUtf8();
-    command({"loadfile", target.constData(), "append"}, AppendReply | m_nextSerial);
+    // libmpv 0.35: loadfile <url> <flags> <options>.
+    const QByteArray options = fileOptions.toUtf8();
+    command({"loadfile", target.constData(), "append", options.constData()}, AppendReply | m_nextSerial);
 }
 
 void PlayService::handleReadReply(const mpv_event &event)
@@ -437,7 +439,7 @@ void PlayService::reachEnd()
     Q_EMIT completed();
 }
 
-void PlayService::open(const QString &urlOrFile, bool play)
+void PlayService::open(const QString &urlOrFile, bool play, const QString &fileOptions)
 {
     if (!ready()) {
         // libmpv is missing or would not start (logged then): the item fails like any other.
@@ -450,7 +452,9 @@ void PlayService::open(const QString &urlOrFile, bool play)
     settleAudioFilters();
     setFlag("pause", !play);
     const QByteArray target = urlOrFile.toUtf8();
-    command({"loadfile", target.constData(), "replace"}, ++m_openSerial);
+    // libmpv 0.35: loadfile <url> <flags> <options>.
+    const QByteArray options = fileOptions.toUtf8();
+    command({"loadfile", target.constData(), "replace", options.constData()}, ++m_openSerial);
     setPlaying(play);
     updateBuffering();
 }

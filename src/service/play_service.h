@@ -59,15 +59,17 @@ public:
     bool isInitialised() const { return m_mpv != nullptr; }
 
     // Opens a URL or a local file path in place of the current item, paused unless `play`.
-    void open(const QString &urlOrFile, bool play = false);
+    // `fileOptions` are engine options for that item alone, in the engine's notation
+    // ("replaygain-fallback=-3.50").
+    void open(const QString &urlOrFile, bool play = false, const QString &fileOptions = QString());
     void play();
     void pause();
     // Unloads the current item.
     void stop();
     // The item to play when the current one ends, handed over now so that the two join without
     // a gap or a lost sample (the engine opens it ahead of the end). Replaces an earlier one; ""
-    // withdraws it, and the current item then completes.
-    void queueNext(const QString &urlOrFile);
+    // withdraws it, and the current item then completes. `fileOptions` as for open().
+    void queueNext(const QString &urlOrFile, const QString &fileOptions = QString());
     // After advanced(): true once for the item the player moved on to, which a load then takes
     // as opened instead of opening it again.
     bool adoptAdvanced(const QString &urlOrFile);
@@ -106,6 +108,9 @@ public:
     const QList<AudioDevice> &audioDevices() const { return m_audioDevices; }
     // Plays on that device from now on; a playing song goes on after a short drop.
     void setAudioDevice(const QString &name);
+    // Sets one of the engine's options while it runs, in the engine's own notation
+    // ("replaygain", "track").
+    void setEngineOption(const char *name, const QString &value);
     // How often the position is read while playing: PositionPaceMs, or `ms` when finer (a view
     // shows it moving faster); 0 goes back to PositionPaceMs.
     static constexpr int PositionPaceMs = 250;

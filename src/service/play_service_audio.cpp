@@ -35,11 +35,16 @@ void PlayService::setAudioFilters(const QString &chain)
 {
     m_audioFilters = chain;
     m_filterCommands.clear();
+    setEngineOption("af", chain);
+}
+
+void PlayService::setEngineOption(const char *name, const QString &value)
+{
     if (!ready())
         return;
-    const QByteArray text = chain.toUtf8();
-    const char *value = text.constData();
-    m_api->setPropertyAsync(m_mpv, 0, "af", MPV_FORMAT_STRING, &value);
+    const QByteArray text = value.toUtf8();
+    const char *data = text.constData();
+    m_api->setPropertyAsync(m_mpv, 0, name, MPV_FORMAT_STRING, &data);
 }
 
 void PlayService::retuneAudioFilters(const QString &chain, const QList<FilterCommand> &commands)

@@ -15,8 +15,10 @@
 #include "utils/dio/request_body.h"
 #include "utils/dio_util.h"
 #include "utils/drive_files.h"
+#include "utils/play/loudness_level.h"
 #include "utils/play/song_info_file.h"
 #include "utils/play/song_tag_texts.h"
+#include "utils/play/sound_state.h"
 #include "utils/play/streamed_tags.h"
 #include "utils/song_sort_key.h"
 #include "utils/toast_util.h"
@@ -157,6 +159,7 @@ QCoro::Task<> PlayUtil::play(Song song)
         applyNeverSeenLyricState();
     }
     judgeIsFavoriteOfCurrentSong();
+    m_sound->loudness()->songLoaded(song.songId, info);
 
     bool opened = false;
     QString cacheFile;
@@ -204,6 +207,8 @@ QCoro::Task<> PlayUtil::play(Song song)
             readSongInfo(song, cacheFile);
         else
             cacheAndReadTags(song);
+    } else if (m_isCacheSong) {
+        m_sound->loudness()->measureIfNeeded(song.songId, info, cacheFile);
     }
     // What the load and the song before it freed (media buffers, replies, pictures) goes back to
     // the system, so that a day of songs does not leave the heap ever larger.
@@ -230,7 +235,7 @@ void PlayUtil::openMedia(const QString &urlOrFile)
     if (m_player->adoptAdvanced(urlOrFile))
         isBuffering.set(m_player->isBuffering());
     else
-        m_player->open(urlOrFile);
+        m_player->open(urlOrFile, false, m_sound->loudness()->loadedSongOptions());
 }
 
 QCoro::Task<QString> PlayUtil::engineAddressOf(Song song)
@@ -494,6 +499,7 @@ QCoro::Task<> PlayUtil::readSongInfo(Song song, QString file)
     if (stillLoaded && !artist.isEmpty())
         songArtist.set(artist);
     applyEmbeddedCover(song.songId, tags->coverArt, tags->coverMimeType);
+    m_sound->loudness()->tagsRead(song.songId, tags->loudness, file);
     // Rows show the title and artist from now on, and the name order sorts the song by its title.
     SongTagTexts::instance().remember(song.songId, tags->title, artist);
     if (const QString db = DbUtil::getDbFilePath(); !db.isEmpty() && !tags->title.isEmpty())

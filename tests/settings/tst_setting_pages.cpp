@@ -9,11 +9,13 @@
 #include "pages/setting/donate_page.h"
 #include "pages/setting/equalizer_page.h"
 #include "routes/app_routes.h"
+#include "pages/setting/loudness_rows.h"
 #include "platform/download_cache.h"
 #include "platform/picture_album.h"
 #include "platform/settings.h"
 #include "utils/common_util.h"
 #include "utils/play/equalizer.h"
+#include "utils/play/loudness_level.h"
 #include "utils/play/sound_state.h"
 #include "utils/play_util.h"
 
@@ -25,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -200,6 +203,29 @@ private Q_SLOTS:
             QCOMPARE(QGuiApplication::clipboard()->text(), channel.value);
         }
         QCOMPARE(m_toasts.texts.count(QStringLiteral("已复制到剪贴板")), 4);
+    }
+
+    // The mode is chosen by pressing its button and kept; the preamp steps by the keyboard and is
+    // usable only while the mode is on.
+    void loudnessRowsChooseAndStore()
+    {
+        LoudnessLevel *loudness = m_engine->sound()->loudness();
+        LoudnessRows rows(loudness);
+        rows.show();
+        auto *preamp = rows.findChild<QDoubleSpinBox *>();
+        QCOMPARE(preamp->accessibleName(), QStringLiteral("音量均衡前置增益"));
+        QVERIFY(!preamp->isEnabled());
+        QVERIFY(press(QStringLiteral("音量均衡：按专辑")));
+        QCOMPARE(Settings::loudnessMode.get(), LoudnessLevel::ByAlbum);
+        QVERIFY(preamp->isEnabled());
+        preamp->setFocus();
+        QTest::keyClick(preamp, Qt::Key_Up);
+        QTest::keyClick(preamp, Qt::Key_Up);
+        QCOMPARE(Settings::loudnessPreampDb.get(), 1.0);
+        QCOMPARE(loudness->preampDb(), 1.0);
+        QVERIFY(press(QStringLiteral("音量均衡：关闭")));
+        QCOMPARE(loudness->mode(), LoudnessLevel::Off);
+        QVERIFY(!preamp->isEnabled());
     }
 
     void paymentPictureIsSavedToTheAlbum()

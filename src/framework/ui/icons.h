@@ -41,6 +41,7 @@ inline const QString repeat = QStringLiteral("\ue040");
 inline const QString repeatOne = QStringLiteral("\ue041");
 inline const QString playlistAdd = QStringLiteral("\ue03b");
 inline const QString volumeUp = QStringLiteral("\ue050");
+inline const QString tune = QStringLiteral("\ue429");
 inline const QString queueMusic = QStringLiteral("\ue03d");
 inline const QString timer = QStringLiteral("\ue425");
 inline const QString home = QStringLiteral("\ue88a");

@@ -6,6 +6,7 @@
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "pages/setting/cache_row.h"
+#include "pages/setting/loudness_rows.h"
 #include "pages/setting/setting_controller.h"
 #include "pages/setting/setting_section.h"
 #include "platform/settings.h"
@@ -110,6 +111,7 @@ QWidget *SettingPage::soundSection()
         output->choose(devices->itemData(index).toString());
     });
     rows->addWidget(soundRow(Icons::speaker, QStringLiteral("输出设备"), devices));
+    rows->addWidget(new LoudnessRows(sound->loudness(), section));
     return section;
 }
 

@@ -5,7 +5,8 @@
 class PlayUtil;
 class SettingController;
 
-// "/setting": the cache section with its four rows, and the four hot-key rows with "修改".
+// "/setting": the cache section with its four rows, the sound section, and the four hot-key rows
+// with "修改".
 class SettingPage : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,9 @@
 
 #include "platform/logger.h"
 #include "service/play_service.h"
+#include "utils/play/loudness_level.h"
+#include "utils/play/song_info_file.h"
+#include "utils/play/sound_state.h"
 #include "utils/play_util.h"
 
 namespace {
@@ -68,12 +71,14 @@ QCoro::Task<> NextSongHandover::handOver()
     const Song song = PlayUtil::songOfEntry(queue.at(index));
     auto resolving = m_playUtil->engineAddressOf(song);
     const QString address = co_await std::move(resolving);
+    auto reading = SongInfoFile::read(song.songId);
+    const std::optional<QJsonObject> info = co_await std::move(reading);
     if (!self || serial != m_serial || !m_player)
         co_return;
     if (address.isEmpty())
         s_log.fine(QStringLiteral("下一首没有可用的地址：") + song.songId);
     m_handedSongId = address.isEmpty() ? QString() : song.songId;
-    m_player->queueNext(address);
+    m_player->queueNext(address, m_playUtil->sound()->loudness()->fileOptions(info.value_or(QJsonObject())));
 }
 
 void NextSongHandover::onAdvanced()

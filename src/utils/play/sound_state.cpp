@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "service/play_service.h"
+#include "utils/play/loudness_level.h"
 #include "utils/play/output_device.h"
 #include "utils/play/sleep_timer.h"
 #include "utils/play_util.h"
@@ -21,6 +22,7 @@ SoundState::SoundState(PlayUtil *playUtil, PlayService *player)
     , m_sleepTimer(new SleepTimer(playUtil, player, this))
     , m_equalizer(new Equalizer(this))
     , m_outputDevice(new OutputDevice(player, this))
+    , m_loudness(new LoudnessLevel(player, this))
 {
     connect(&m_equalizer->enabled, &framework::ObservableBase::changed, this, &SoundState::applyFilters);
     connect(&m_equalizer->gains, &framework::ObservableBase::changed, this, &SoundState::retuneEqualizer);
@@ -42,6 +44,7 @@ void SoundState::restore()
     m_outputDevice->restore();
     m_equalizer->restore();
     setSpeed(Settings::playbackSpeed.get());
+    m_loudness->restore();
 }
 
 void SoundState::setSpeed(double value)

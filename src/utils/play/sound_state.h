@@ -6,14 +6,16 @@
 #include <QObject>
 #include <QPointer>
 
+class LoudnessLevel;
 class OutputDevice;
 class PlayService;
 class PlayUtil;
 class SleepTimer;
 
 // How the music sounds, apart from the queue: the playback speed (pitch kept), the sleep timer,
-// the equalizer and the output device. Owned by PlayUtil; pages reach it through PlayUtil::sound(). Each setting is applied to
-// the player at once and kept in the settings store under its own key.
+// the equalizer, the output device and even loudness. Owned by PlayUtil; pages reach it through
+// PlayUtil::sound(). Each setting is applied to the player at once and kept in the settings store
+// under its own key.
 class SoundState : public QObject
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
     SleepTimer *sleepTimer() const { return m_sleepTimer; }
     Equalizer *equalizer() const { return m_equalizer; }
     OutputDevice *outputDevice() const { return m_outputDevice; }
+    LoudnessLevel *loudness() const { return m_loudness; }
 
 private:
     // The player's filter chain as the settings make it.
@@ -52,4 +55,5 @@ private:
     OutputDevice *m_outputDevice;
     // The curve the running chain was built or retuned for.
     Equalizer::Gains m_tunedGains{};
+    LoudnessLevel *m_loudness;
 };
