@@ -234,6 +234,17 @@ private Q_SLOTS:
         QCOMPARE(Settings::aliYunDriveTokenTime.get(), Now - 7201);
     }
 
+    // Once the user is told the drive's authorisation ended, later requests fail quietly.
+    void expiredAuthorisationIsReportedOnce()
+    {
+        Settings::aliYunDriveTokenTime.set(Now - 7201);
+        m_refreshReply = StubReply::envelope(200, "", {{"status", -2}});
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(call("/f", DioMethod::post, {{"target", Drive}}).kind(), Kind::unknown);
+        QCOMPARE(m_server.countTo("/acct/aliYunDriveAccessToken"), 2);
+        QCOMPARE(m_log.events, (QStringList{"toast:授权已过期", "hook:driveExpired", "notice"}));
+    }
+
     void concurrentRequestsShareOneRenewal()
     {
         Settings::aliYunDriveTokenTime.set(Now - 7201);

@@ -201,10 +201,13 @@ QCoro::Task<QString> DioInterceptors::fetchedAccessToken(RequestOptions options)
         throw DioException(Kind::unknown, options, QStringLiteral("no drive linked to the account"));
     }
     if (status == -2) {
-        ToastUtil::showErrorMessage(QStringLiteral("授权已过期"));
-        Settings::isAliYunLogin.set(false);
-        DioHooks::driveAuthorisationExpired();
-        ToastUtil::showAliYunDriveLoginNotice();
+        // Said once: requests that come after the user was told fail without a word.
+        if (Settings::isAliYunLogin.get()) {
+            ToastUtil::showErrorMessage(QStringLiteral("授权已过期"));
+            Settings::isAliYunLogin.set(false);
+            DioHooks::driveAuthorisationExpired();
+            ToastUtil::showAliYunDriveLoginNotice();
+        }
         throw DioException(Kind::unknown, options, QStringLiteral("drive authorisation expired"));
     }
     const QString accessToken = data.value(QStringLiteral("accessToken")).toString();
