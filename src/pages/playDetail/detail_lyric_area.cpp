@@ -16,7 +16,7 @@ namespace {
 const QString RefreshText = QStringLiteral("暂无外置歌词，点我刷新");
 constexpr int Inset = 10;
 constexpr int LinePaceMs = 100;
-constexpr qreal MessageAlpha = 0.8;
+constexpr qreal MessageAlpha = 0.85;
 } // namespace
 
 DetailLyricArea::DetailLyricArea(PlayUtil *playUtil, QWidget *parent)

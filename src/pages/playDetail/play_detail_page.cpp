@@ -243,9 +243,10 @@ QWidget *PlayDetailPage::infoPart()
     auto *part = new QWidget(this);
     auto *row = new QHBoxLayout(part);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *icon = glyphPicture(Icons::info, 14, QColor(255, 255, 255, 115), part);
+    // At 85 % white the file's facts read at body-text contrast on the theme's colour.
+    auto *icon = glyphPicture(Icons::info, 14, QColor(255, 255, 255, 217), part);
     auto *text = new QLabel(part);
-    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.45); font-size: 11px;"));
+    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 12px;"));
     row->addWidget(icon);
     row->addWidget(text, 1);
     const auto showInfo = [this, text] {
