@@ -122,7 +122,8 @@ int main(int argc, char **argv)
         copyTree(demo, music);
     else
         makeFixtures(music);
-    if (session.signIn().isEmpty() || !session.linkDrive())
+    const bool signedOut = qEnvironmentVariableIsSet("TOUR_SIGNED_OUT"); // the sign-in pages only
+    if (!signedOut && (session.signIn().isEmpty() || !session.linkDrive()))
         return 2;
     if (!theme.isEmpty())
         Settings::theme.set(theme);
@@ -132,6 +133,14 @@ int main(int argc, char **argv)
     window->showWhenReady();
     QTest::qWaitFor([window] { return window->isVisible(); }, 30000);
     save(QStringLiteral("splash"), 300);
+    if (signedOut) {
+        save(QStringLiteral("start"), 3000);
+        pressNamed(QStringLiteral("登录/注册"));
+        save(QStringLiteral("sign_in"), 1200);
+        pressNamed(QStringLiteral("注册账号"));
+        save(QStringLiteral("register"), 1200);
+        return 0;
+    }
     QTest::qWaitFor([window] { return window->navigator()->currentRoute() == QStringLiteral("/home"); }, 30000);
     if (maximise)
         window->showMaximized();
