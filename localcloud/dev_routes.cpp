@@ -93,14 +93,16 @@ FaultBoard::Kind faultKind(const QString &name)
     static const QHash<QString, FaultBoard::Kind> kinds{
         {QStringLiteral("reset"), FaultBoard::Kind::Reset},         {QStringLiteral("delay"), FaultBoard::Kind::Delay},
         {QStringLiteral("status"), FaultBoard::Kind::Status},       {QStringLiteral("malformed"), FaultBoard::Kind::Malformed},
-        {QStringLiteral("dropField"), FaultBoard::Kind::DropField}, {QStringLiteral("expire"), FaultBoard::Kind::Expire}};
+        {QStringLiteral("dropField"), FaultBoard::Kind::DropField}, {QStringLiteral("expire"), FaultBoard::Kind::Expire},
+        {QStringLiteral("throttle"), FaultBoard::Kind::Throttle}};
     const auto it = kinds.constFind(name);
     if (it == kinds.constEnd())
-        throw BadInput(QStringLiteral("kind must be reset, delay, status, malformed, dropField or expire"));
+        throw BadInput(QStringLiteral("kind must be reset, delay, status, malformed, dropField, expire or throttle"));
     return *it;
 }
 
-// {"kind","path","count"?,"delayMs"?,"afterBytes"?,"status"?,"body"?,"field"?}: arms a fault.
+// {"kind","path","count"?,"delayMs"?,"afterBytes"?,"status"?,"body"?,"field"?,"bytesPerSecond"?}:
+// arms a fault.
 void armFault(Services &s, const httplib::Request &req, httplib::Response &res)
 {
     const JsonBody body = JsonBody::parse(req.body);
@@ -113,6 +115,7 @@ void armFault(Services &s, const httplib::Request &req, httplib::Response &res)
     fault.status = int(std::clamp<qint64>(body.optInteger("status").value_or(500), 0, 600));
     fault.body = body.optText("body").value_or(QString()).toUtf8();
     fault.field = body.optText("field").value_or(QString());
+    fault.bytesPerSecond = body.optInteger("bytesPerSecond").value_or(0);
     s.faults.arm(fault);
     sendEnvelope(res, QJsonObject{{"armed", fault.count}});
 }

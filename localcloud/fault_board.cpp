@@ -50,20 +50,49 @@ void dropField(httplib::Response &res, const QString &field)
         replaceBody(res, QJsonDocument(withoutField(doc.object(), field).toObject()).toJson(QJsonDocument::Compact).toStdString());
 }
 
+// The reply's body as a provider, so a fault can shape how it goes out.
+httplib::ContentProvider providerOf(httplib::Response &res)
+{
+    if (res.content_provider_)
+        return res.content_provider_;
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    res.content_length_ = body->size();
+    return [body](size_t offset, size_t length, httplib::DataSink &sink) {
+        return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+    };
+}
+
+// The pieces a throttled reply is sent in.
+constexpr size_t ThrottlePiece = 4096;
+
+// The reply's body goes out at `bytesPerSecond`, a slow connection to the drive.
+void throttle(httplib::Response &res, qint64 bytesPerSecond)
+{
+    httplib::ContentProvider inner = providerOf(res);
+    res.content_provider_ = [inner, bytesPerSecond](size_t offset, size_t length, httplib::DataSink &sink) {
+        httplib::DataSink slowed;
+        slowed.is_writable = sink.is_writable;
+        slowed.done = sink.done;
+        slowed.write = [&sink, bytesPerSecond](const char *data, size_t size) {
+            for (size_t sent = 0; sent < size; sent += ThrottlePiece) {
+                const size_t piece = std::min(ThrottlePiece, size - sent);
+                if (!sink.write(data + sent, piece))
+                    return false;
+                std::this_thread::sleep_for(std::chrono::microseconds(qint64(piece) * 1000000 / bytesPerSecond));
+            }
+            return true;
+        };
+        return inner(offset, length, slowed);
+    };
+}
+
 // The reply goes out through a provider that stops after `afterBytes` bytes; a provider that
 // fails makes the server close the connection with the body unfinished.
 void cutAfter(httplib::Response &res, qint64 afterBytes)
 {
     auto left = std::make_shared<qint64>(afterBytes);
-    httplib::ContentProvider inner = res.content_provider_;
-    if (!inner) {
-        auto body = std::make_shared<std::string>(std::move(res.body));
-        res.body.clear();
-        res.content_length_ = body->size();
-        inner = [body](size_t offset, size_t length, httplib::DataSink &sink) {
-            return sink.write(body->data() + offset, std::min(length, body->size() - offset));
-        };
-    }
+    httplib::ContentProvider inner = providerOf(res);
     res.content_provider_ = [inner, left](size_t offset, size_t length, httplib::DataSink &sink) {
         if (*left <= 0)
             return false;
@@ -96,6 +125,7 @@ void FaultBoard::arm(const Fault &fault)
     check(fault.status >= 100 && fault.status <= 599, "status must be 100 to 599");
     check(fault.body.size() <= MaxBodyBytes, "body must be at most 64 KiB");
     check(fault.kind != Kind::DropField || !fault.field.isEmpty(), "field is required");
+    check(fault.kind != Kind::Throttle || fault.bytesPerSecond >= 1024, "bytesPerSecond must be at least 1024");
     std::lock_guard lock(m_mutex);
     check(m_faults.size() < MaxArmed, "too many faults are armed");
     m_faults.append(fault);
@@ -152,6 +182,7 @@ void FaultBoard::install(httplib::Server &http)
             return httplib::Server::HandlerResponse::Handled;
         case Kind::Reset:
         case Kind::DropField:
+        case Kind::Throttle:
             t_replyFault = fault;
             return httplib::Server::HandlerResponse::Unhandled;
         }
@@ -164,6 +195,8 @@ void FaultBoard::install(httplib::Server &http)
         t_replyFault.reset();
         if (fault.kind == Kind::DropField)
             dropField(res, fault.field);
+        else if (fault.kind == Kind::Throttle)
+            throttle(res, fault.bytesPerSecond);
         else
             cutAfter(res, fault.afterBytes);
     });

@@ -27,6 +27,7 @@ public:
         Malformed,   // the request is answered 200 with a body that is not JSON
         DropField,   // the reply's JSON loses every member named `field`, at any depth
         Expire,      // a transfer address is refused as expired, however long it has left
+        Throttle,    // the reply's body goes out at `bytesPerSecond`
     };
 
     struct Fault
@@ -39,6 +40,7 @@ public:
         int status = 500;
         QByteArray body;
         QString field;
+        qint64 bytesPerSecond = 0;
     };
 
     // Bounds of what one fault may ask, so a request cannot tie up the service.

@@ -1,10 +1,11 @@
 // bench_desktop_lyric: the desktop lyric window over real playback (libmpv, audio output "null"
-// unless LUMORA_MPV_AO says otherwise) of a 130 s song with a word-timed lyric line every 400 ms.
+// unless LUMORA_MPV_AO says otherwise) of a 130 s song with a word-timed lyric line of eight words every 3.2 s (as in a song), or every
+// LINE_MS given as the first argument (400 makes the window work ten times as hard).
 // Prints, for two rounds of 30 s with the window hidden and 30 s with it shown:
 // - the CPU time of the process and of the UI thread, as a share of one core;
 // - with the window shown, how long after the lyric time each line change came, measured
 //   against the player's own position reports (the clock offset of the earliest report).
-// Run under xvfb-run: `xvfb-run -a build/bench/lyrics/bench_desktop_lyric`.
+// Run under xvfb-run: `xvfb-run -a build/bench/lyrics/bench_desktop_lyric [LINE_MS]`.
 #include "bench_home.h"
 #include "event_wait.h"
 
@@ -23,13 +24,16 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cstdlib>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <limits>
 
 namespace {
-constexpr int LineMs = 400;
+// A line every LINE_MS (argument 1, default 3200 as in a song) of WordsPerLine words.
+int LineMs = 3200;
+constexpr int WordsPerLine = 8;
 constexpr int PhaseMs = 30000;
 constexpr int Rounds = 2;
 
@@ -41,14 +45,16 @@ QString timeTag(qint64 ms)
         .arg(ms % 1000 / 10, 2, 10, QLatin1Char('0'));
 }
 
-// Lines of four words each, every LineMs, over `seconds`.
+// Lines of WordsPerLine words each, every LineMs, over `seconds`.
 QString wordTimedLyric(int seconds)
 {
     QStringList lines;
     for (qint64 at = 0; at < seconds * 1000; at += LineMs) {
         QString line = QStringLiteral("[%1]").arg(timeTag(at));
-        for (int word = 0; word < 4; ++word)
-            line += QStringLiteral("<%1>词%2").arg(timeTag(at + word * LineMs / 4)).arg(at / LineMs % 100 * 4 + word);
+        for (int word = 0; word < WordsPerLine; ++word)
+            line += QStringLiteral("<%1>词%2")
+                        .arg(timeTag(at + word * LineMs / WordsPerLine))
+                        .arg(at / LineMs % 100 * WordsPerLine + word);
         lines << line;
     }
     return lines.join(u'\n');
@@ -86,6 +92,8 @@ qint64 percentile(QList<qint64> values, double share)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1)
+        LineMs = std::max(100, std::atoi(argv[1]));
     const BenchHome home;
     if (qEnvironmentVariableIsEmpty("LUMORA_MPV_AO"))
         qputenv("LUMORA_MPV_AO", "null");
@@ -100,7 +108,7 @@ int main(int argc, char **argv)
     auto *engine = framework::registry().put(new PlayUtil(player), QString(), true);
     DesktopLyricController lyric(engine);
     engine->startNewQueue({ entry }, 0);
-    if (!waitFor([engine] { return engine->isPlaying() && engine->lyricModel()->lines().size() > 100; }))
+    if (!waitFor([engine] { return engine->isPlaying() && engine->lyricModel()->lines().size() > 100000 / LineMs; }))
         return 1;
 
     // The player's clock: wall time minus reported position, the smallest seen being the truest

@@ -1,6 +1,7 @@
 // bench_streamed_tags: how long after play() the title and cover of a first-played song streamed
-// from an in-process lumora-localcloud show, against the end of its download: an MP3 (tags in
-// its first bytes) and an M4A whose index is written last. Prints figures; asserts nothing.
+// from an in-process lumora-localcloud throttled to 2 Mbit/s show, against the end of its download:
+// an MP3 (tags in its first bytes) and an M4A whose index is written last. Prints figures; asserts
+// nothing.
 #include "bench_home.h"
 #include "cloud_session.h"
 #include "event_wait.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
@@ -31,6 +33,12 @@ bool run(const QString &program, const QStringList &arguments)
     return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// Each song has a title of its own, so the second song's figures never read the first's.
+QString titleOf(const QString &path)
+{
+    return QStringLiteral("流的歌 ") + QFileInfo(path).suffix();
+}
+
 // A song of `minutes` minutes at a high rate with title, artist and a front cover, made by ffmpeg
 // and tagged by mutagen.
 bool makeLongSong(const QString &path, int minutes)
@@ -46,18 +54,18 @@ bool makeLongSong(const QString &path, int minutes)
         "png = open(sys.argv[2], 'rb').read()\n"
         "if sys.argv[1].endswith('.m4a'):\n"
         "    from mutagen.mp4 import MP4Cover\n"
-        "    f['\\xa9nam'] = ['流的歌']; f['\\xa9ART'] = ['歌手']; f['covr'] = [MP4Cover(png, MP4Cover.FORMAT_PNG)]\n"
+        "    f['\\xa9nam'] = [sys.argv[3]]; f['\\xa9ART'] = ['歌手']; f['covr'] = [MP4Cover(png, MP4Cover.FORMAT_PNG)]\n"
         "else:\n"
         "    from mutagen.id3 import TIT2, TPE1, APIC\n"
         "    f.add_tags() if f.tags is None else None\n"
-        "    f.tags.add(TIT2(encoding=3, text=['流的歌'])); f.tags.add(TPE1(encoding=3, text=['歌手']))\n"
+        "    f.tags.add(TIT2(encoding=3, text=[sys.argv[3]])); f.tags.add(TPE1(encoding=3, text=['歌手']))\n"
         "    f.tags.add(APIC(encoding=3, mime='image/png', type=3, desc='', data=png))\n"
         "f.save()\n");
     QTemporaryDir pictures;
     const QString cover = pictures.filePath(QStringLiteral("cover.png"));
     QImage image(300, 300, QImage::Format_RGB32);
     image.fill(QColor(0x58, 0x5e, 0xaa));
-    return image.save(cover, "PNG") && run(QStringLiteral(LUMORA_SYSTEM_PYTHON), {"-c", script, path, cover});
+    return image.save(cover, "PNG") && run(QStringLiteral(LUMORA_SYSTEM_PYTHON), {"-c", script, path, cover, titleOf(path)});
 }
 
 Song songOf(lumora::test::CloudSession &session, const QString &name)
@@ -76,14 +84,16 @@ void streamingFigures(lumora::test::CloudSession &session, PlayUtil &playUtil, c
     qint64 titleAt = -1;
     qint64 coverAt = -1;
     qint64 cachedAt = -1;
+    const QString title = titleOf(name);
+    const QString coverBefore = playUtil.songImg();
     QElapsedTimer timer;
     timer.start();
     playUtil.play(song);
     waitFor(
         [&] {
-            if (titleAt < 0 && playUtil.songTitle() == QStringLiteral("流的歌"))
+            if (titleAt < 0 && playUtil.songTitle() == title)
                 titleAt = timer.elapsed();
-            if (coverAt < 0 && !playUtil.songImg().isEmpty())
+            if (coverAt < 0 && !playUtil.songImg().isEmpty() && playUtil.songImg() != coverBefore)
                 coverAt = timer.elapsed();
             if (cachedAt < 0 && playUtil.songCacheManager()->getFileFromCache(song.songId))
                 cachedAt = timer.elapsed();
@@ -110,10 +120,14 @@ int main(int argc, char **argv)
     const QString music = session.musicDir();
     for (const char *name : {"long.mp3", "long.m4a"}) {
         const QString path = music + u'/' + QString::fromLatin1(name);
-        if (!makeLongSong(path, 8))
+        if (!makeLongSong(path, 2))
             return 1;
     }
     if (session.signIn().isEmpty() || !session.linkDrive())
+        return 1;
+    // A drive connection of 2 Mbit/s, so the download takes a while.
+    if (!session.client().armFault(QStringLiteral("throttle"), QStringLiteral("/files/"), 1000,
+                                   {{"bytesPerSecond", 262144}}))
         return 1;
     PlayService player;
     if (!player.init())

@@ -8,12 +8,15 @@
 #include <cmath>
 
 namespace {
-// The fill moves at most this often, whatever its pace.
-constexpr qint64 FrameMs = 16;
+// The fill moves at most this often (40 a second), whatever its pace: smooth to the eye, and
+// within the window's share of a core.
+constexpr qint64 FrameMs = 25;
 // Without a report for this long the player is taken to have stalled, and the clock stops.
 constexpr qint64 CarryLimitMs = 1000;
 constexpr qreal SecondRowShare = 0.72;
 constexpr qreal RowGap = 4;
+// The outline is black at this opacity, so it reads on light backgrounds without hiding dark ones.
+constexpr qreal OutlineOpacity = 190 / 255.0;
 
 int secondSize(const DesktopLyricStyle &style)
 {
@@ -225,24 +228,59 @@ DesktopLyricText::Row DesktopLyricText::laidOutRow(const QString &text, int pixe
 
 void DesktopLyricText::drawRows()
 {
-    m_sung = drawnRows(m_style.played());
-    m_unsung = drawnRows(m_style.unplayed());
+    const QImage outline = drawnOutline();
+    m_sung = drawnRows(outline, m_style.played());
+    m_unsung = drawnRows(outline, m_style.unplayed());
 }
 
-QImage DesktopLyricText::drawnRows(const QColor &firstRow) const
+QImage DesktopLyricText::blankImage() const
 {
     const qreal ratio = devicePixelRatioF();
     QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPen outline(QColor(0, 0, 0, 190), std::max(2.0, m_style.size / 10.0), Qt::SolidLine, Qt::RoundCap,
-                       Qt::RoundJoin);
-    for (const Row &row : m_rows) {
-        if (!row.path.isEmpty())
-            painter.strokePath(row.path, outline);
+    return image;
+}
+
+QImage DesktopLyricText::drawnOutline() const
+{
+    // The rows' shapes laid around themselves in rings: a few image copies instead of stroking
+    // the glyph curves, which took tens of milliseconds a line.
+    QImage shape = blankImage();
+    QRectF bounds;
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const Row &row : m_rows) {
+            painter.fillPath(row.path, Qt::black);
+            bounds |= row.path.boundingRect();
+        }
     }
+    QImage ring = blankImage();
+    if (bounds.isEmpty())
+        return ring;
+    const qreal radius = std::max(2.0, m_style.size / 10.0) / 2;
+    const QRectF source(bounds.topLeft() * shape.devicePixelRatio(), bounds.size() * shape.devicePixelRatio());
+    QPainter painter(&ring);
+    for (const qreal distance : {radius, radius / 2}) {
+        const int steps = std::max(8, int(std::ceil(2 * M_PI * distance)));
+        for (int step = 0; step < steps; ++step) {
+            const qreal angle = 2 * M_PI * step / steps;
+            painter.drawImage(QRectF(bounds.translated(distance * std::cos(angle), distance * std::sin(angle))), shape,
+                              source);
+        }
+    }
+    return ring;
+}
+
+QImage DesktopLyricText::drawnRows(const QImage &outline, const QColor &firstRow) const
+{
+    QImage image = blankImage();
+    QPainter painter(&image);
+    painter.setOpacity(OutlineOpacity);
+    painter.drawImage(0, 0, outline);
+    painter.setOpacity(1);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(m_rows[0].path, firstRow);
     painter.fillPath(m_rows[1].path, m_style.unplayed());
     return image;

@@ -68,7 +68,9 @@ private:
     qreal textX(const Row &row, qsizetype characters) const;
     // The rows drawn once per line, all sung and all unsung; a paint only copies from them.
     void drawRows();
-    QImage drawnRows(const QColor &firstRow) const;
+    QImage blankImage() const;
+    QImage drawnOutline() const;
+    QImage drawnRows(const QImage &outline, const QColor &firstRow) const;
 
     LyricModelPtr m_model;
     DesktopLyricStyle m_style;
