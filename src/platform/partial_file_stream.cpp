@@ -21,6 +21,8 @@ TagLib::ByteVector PartialFileStream::readBlock(unsigned long length)
 {
     const qint64 count = std::clamp<qint64>(qint64(length), 0, m_size - m_position);
     TagLib::ByteVector block(static_cast<unsigned int>(count), '\0');
+    if (count == 0)
+        return block; // an empty block has no storage to copy into
     const qint64 begin = m_position;
     const qint64 end = m_position + count;
     if (begin < m_head.size())

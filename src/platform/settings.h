@@ -55,6 +55,10 @@ inline const SettingValue<qint64> playProgress{"playProgress", 0};
 // Sound (utils/play/sound_state.h): playback speed, and the sleep timer's last length in minutes.
 inline const SettingValue<double> playbackSpeed{"playbackSpeed", 1.0};
 inline const SettingValue<qint64> sleepTimerMinutes{"sleepTimerMinutes", 30};
+// The equalizer {enabled, preset, custom: ten gains in dB} (utils/play/equalizer.h), and the output
+// device by the player's name for it, "" for the system's choice (utils/play/output_device.h).
+inline const SettingValue<QJsonObject> equalizer{"equalizer", QJsonObject()};
+inline const SettingValue<QString> outputDevice{"outputDevice", QString()};
 inline const SettingValue<qint64> lyricAlign{"lyricAlign", 1};
 inline const SettingValue<double> lyricSize{"lyricSize", 15.0};
 inline const SettingValue<qint64> lyricFontWeight{"lyricFontWeight", 1};

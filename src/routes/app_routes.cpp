@@ -29,6 +29,7 @@
 #include "pages/setting/contact_page.h"
 #include "pages/setting/donate_controller.h"
 #include "pages/setting/donate_page.h"
+#include "pages/setting/equalizer_page.h"
 #include "pages/setting/setting_controller.h"
 #include "pages/setting/setting_page.h"
 #include "pages/setting/theme_controller.h"
@@ -75,6 +76,7 @@ QList<RouteEntry> AppPages::pages()
         route<SettingPage>("/setting", &settingBinding, Transition::Slide),
         route<ThemePage>("/theme", &themeBinding, Transition::Slide),
         route<CachePage>("/cache", &cacheBinding, Transition::Slide),
+        route<EqualizerPage>("/equalizer", nullptr, Transition::Slide),
         route<ContactPage>("/contact", &contactBinding, Transition::Slide),
         route<ForgetPage>("/forget", &forgetBinding, Transition::Slide),
         route<DonatePage>("/donate", &donateBinding, Transition::Slide),

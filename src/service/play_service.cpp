@@ -34,7 +34,7 @@ const Logger s_log("PlayService");
 constexpr const char *CacheBytes = "134217728";
 constexpr const char *ProtocolWhitelist = "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]";
 
-enum ObservedProperty : quint64 { Duration = 1, CacheTime, PausedForCache, EofReached, Seekable };
+enum ObservedProperty : quint64 { Duration = 1, CacheTime, PausedForCache, EofReached, Seekable, AudioDeviceList };
 
 // How far from its target a finished seek may report its position and still count as landed (the
 // null audio output reports a paused position up to its 0.2 s buffer early).
@@ -140,6 +140,7 @@ mpv_handle *PlayService::createHandle(const MpvApi *api)
     api->observeProperty(mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     api->observeProperty(mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
     api->observeProperty(mpv, Seekable, "seekable", MPV_FORMAT_FLAG);
+    api->observeProperty(mpv, AudioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
     return mpv;
 }
 
@@ -205,6 +206,8 @@ void PlayService::handleEvent(const mpv_event &event)
         handleProperty(*static_cast<const mpv_event_property *>(event.data));
         break;
     case MPV_EVENT_COMMAND_REPLY:
+        if (event.reply_userdata == FilterCommandReply)
+            break;
         if (event.reply_userdata & AppendReply)
             handleAppendReply(event);
         else
@@ -271,6 +274,10 @@ void PlayService::handleEvent(const mpv_event &event)
 
 void PlayService::handleProperty(const mpv_event_property &property)
 {
+    if (std::strcmp(property.name, "audio-device-list") == 0) {
+        readAudioDevices(property);
+        return;
+    }
     if (property.format == MPV_FORMAT_NONE || !isCurrentEntry(m_startedEntryId))
         return;
     const auto number = [&property] { return *static_cast<const double *>(property.data); };
@@ -330,6 +337,7 @@ void PlayService::advanceTo(qint64 entryId)
     m_nextEntryId = -1;
     ++m_openSerial; // reads asked for the item before are of no use
     beginItem();
+    resendFilterCommands();
     m_loading = false;
     updateBuffering();
     Q_EMIT advanced(m_advancedTarget);
@@ -439,6 +447,7 @@ void PlayService::open(const QString &urlOrFile, bool play)
     m_entryId = -1;
     beginItem();
     forgetNext();
+    settleAudioFilters();
     setFlag("pause", !play);
     const QByteArray target = urlOrFile.toUtf8();
     command({"loadfile", target.constData(), "replace"}, ++m_openSerial);
@@ -576,15 +585,6 @@ void PlayService::setSpeed(double speed)
     // away from 1× the filter chain's tempo filter takes the speed instead.
     setFlag("audio-pitch-correction", speed != 1.0);
     m_api->setPropertyAsync(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
-}
-
-void PlayService::setAudioFilters(const QString &chain)
-{
-    if (!ready())
-        return;
-    const QByteArray text = chain.toUtf8();
-    const char *value = text.constData();
-    m_api->setPropertyAsync(m_mpv, 0, "af", MPV_FORMAT_STRING, &value);
 }
 
 void PlayService::command(std::initializer_list<const char *> args, quint64 replyId)

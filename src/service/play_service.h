@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -77,8 +78,34 @@ public:
     // the chain (setAudioFilters()); at 1× the engine runs without pitch correction.
     void setSpeed(double speed);
     // The engine's audio filter chain, in its own notation; "" leaves the chain as it is by
-    // default. Applied while playing.
+    // default. Applied while playing, by building the chain anew.
     void setAudioFilters(const QString &chain);
+    // A command for a running filter of the chain, named by the label the chain gives it.
+    struct FilterCommand
+    {
+        QString label;
+        QString command;
+        QString argument;
+        bool operator==(const FilterCommand &) const = default;
+    };
+    // Takes the running chain to `chain` by sending `commands` to its filters instead of
+    // building it anew, so the sound changes without a drop or a click. `chain` must differ from
+    // the running one only by what the commands change; items opened later start with it.
+    void retuneAudioFilters(const QString &chain, const QList<FilterCommand> &commands);
+
+    // A sound device the engine can play on, by the engine's name for it; "auto" is the system's
+    // own choice.
+    struct AudioDevice
+    {
+        QString name;
+        QString description;
+        bool operator==(const AudioDevice &) const = default;
+    };
+    static inline const QString SystemDevice = QStringLiteral("auto");
+    // The devices as the engine last listed them (empty until it has).
+    const QList<AudioDevice> &audioDevices() const { return m_audioDevices; }
+    // Plays on that device from now on; a playing song goes on after a short drop.
+    void setAudioDevice(const QString &name);
     // How often the position is read while playing: PositionPaceMs, or `ms` when finer (a view
     // shows it moving faster); 0 goes back to PositionPaceMs.
     static constexpr int PositionPaceMs = 250;
@@ -101,12 +128,20 @@ Q_SIGNALS:
     void endedEarly(qint64 positionMs);
     void loadFailed(const QString &reason);
     void advanced(const QString &urlOrFile);
+    // The engine's device list changed (a device came or went), or was read the first time.
+    void audioDevicesChanged();
 
 private:
     static void onWakeup(void *context);
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void handleProperty(const mpv_event_property &property);
+    void readAudioDevices(const mpv_event_property &property);
+    // Before an item opens: a chain retuned by commands is given to the engine as text.
+    void settleAudioFilters();
+    // After the engine moved on by itself: a song at another sample rate makes it rebuild the
+    // chain's filters from the text it had, so the commands go again.
+    void resendFilterCommands();
     void handleOpenReply(const mpv_event &event);
     void handleReadReply(const mpv_event &event);
     bool isCurrentEntry(qint64 entryId) const;
@@ -125,6 +160,10 @@ private:
     bool ready();
     void adopt(mpv_handle *mpv);
     void command(std::initializer_list<const char *> args, quint64 replyId = 0);
+    // Replies to filter commands carry this mark. The engine reports each as failed even when the
+    // filter took it: the filters it wraps around ours refuse the command, and the last one's
+    // refusal is the answer.
+    static constexpr quint64 FilterCommandReply = quint64(1) << 61;
     void setFlag(const char *name, bool value);
     // Properties are read with replies, never by waiting for mpv's core (it may be busy closing
     // a stream); each read says what its value is for.
@@ -178,4 +217,9 @@ private:
     bool m_buffering = false;
     bool m_playing = false;
     double m_volume = 100;
+    // The chain as text, and the commands that took the running chain there since the engine
+    // last had it as text.
+    QString m_audioFilters;
+    QList<FilterCommand> m_filterCommands;
+    QList<AudioDevice> m_audioDevices;
 };

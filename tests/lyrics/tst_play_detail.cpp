@@ -13,6 +13,7 @@
 #include "components/overlay_panel.h"
 #include "pages/playDetail/lyric_settings_sheet.h"
 #include "pages/playDetail/play_detail_page.h"
+#include "pages/setting/equalizer_page.h"
 #include "platform/download_cache.h"
 #include "platform/settings.h"
 #include "routes/app_routes.h"
@@ -211,7 +212,7 @@ private Q_SLOTS:
 
         QList<framework::RouteEntry> routes{{QStringLiteral("/host"), [this](const QVariantMap &) { return hostPage(m_playUtil); }}};
         for (const framework::RouteEntry &route : AppPages::pages()) {
-            if (route.name == QLatin1String("/playDetail"))
+            if (route.name == QLatin1String("/playDetail") || route.name == QLatin1String("/equalizer"))
                 routes << route;
         }
         m_navigator = new framework::Navigator(0, routes);
@@ -258,6 +259,22 @@ private Q_SLOTS:
             return light;
         };
         QTRY_VERIFY_WITH_TIMEOUT(lightPixels() > 30, 5000);
+        closeDetail();
+    }
+
+    // The equalizer opens over the detail page, and going back returns to it.
+    void equalizerButtonOpensItsPage()
+    {
+        QVERIFY(openDetail());
+        QToolButton *equalizer = buttonNamed<QToolButton>(page(), QStringLiteral("均衡器"));
+        if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR")) {
+            QTest::qWait(1000);
+            page()->grab().save(qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + QStringLiteral("/detail.png"));
+        }
+        QTest::mouseClick(equalizer, Qt::LeftButton, {}, equalizer->rect().center());
+        QTRY_VERIFY(qobject_cast<EqualizerPage *>(m_navigator->currentPage()));
+        framework::Navigation::back();
+        QTRY_VERIFY(page());
         closeDetail();
     }
 

@@ -56,7 +56,7 @@ private Q_SLOTS:
         m_cloud.addTone(QStringLiteral("first.mp3"), QStringLiteral("第一首"), QStringLiteral("歌手甲"));
         m_cloud.addTone(QStringLiteral("untitled.mp3"), QString(), QString());
         m_cloud.addFiller(QStringLiteral("broken.mp3"));
-        m_cloud.addTone(QStringLiteral("slow.mp3"), QStringLiteral("慢的歌"), QStringLiteral("歌手乙"), 20.0);
+        m_cloud.addTone(QStringLiteral("slow.mp3"), QStringLiteral("慢的歌"), QStringLiteral("歌手乙"), 10.0);
         QVERIFY(!m_cloud.signIn().isEmpty());
         QVERIFY(m_cloud.linkDrive());
         ToastUtil::setPresenter(&m_toasts);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->loadFailed() && !m_playUtil->isBuffering(), 10000);
     }
 
-    // On a slow drive (its 160 KB take 20 s) the title and artist show from the song's first and
+    // On a slow drive (its 80 KB take 10 s) the title and artist show from the song's first and
     // last bytes while the download goes on.
     void tagsShowBeforeTheDownloadEnds()
     {
@@ -201,9 +201,10 @@ private Q_SLOTS:
                                           {{"bytesPerSecond", 8192}}));
         const auto unthrottle = qScopeGuard([this] { m_cloud.client().clearFaults(); });
         const Song song = play(QStringLiteral("slow.mp3"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->songTitle(), QStringLiteral("慢的歌"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->songTitle(), QStringLiteral("慢的歌"), 8000);
         QCOMPARE(m_playUtil->songArtist(), QStringLiteral("歌手乙"));
         QVERIFY(!m_playUtil->songCacheManager()->getFileFromCache(song.songId));
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->songCacheManager()->getFileFromCache(song.songId), 30000);
     }
 };
 

@@ -1,25 +1,35 @@
 #include "components/desktop_lyric/desktop_lyric_controller.h"
 #include "components/desktop_lyric/desktop_lyric_toggle.h"
+#include "framework/navigation.h"
 #include "framework/registry.h"
+#include "framework/ui/navigator.h"
 #include "pages/setting/cache_controller.h"
 #include "pages/setting/cache_page.h"
 #include "pages/setting/contact_page.h"
 #include "pages/setting/donate_page.h"
+#include "pages/setting/equalizer_page.h"
+#include "routes/app_routes.h"
 #include "platform/download_cache.h"
 #include "platform/picture_album.h"
 #include "platform/settings.h"
 #include "utils/common_util.h"
+#include "utils/play/equalizer.h"
+#include "utils/play/sound_state.h"
 #include "utils/play_util.h"
 
 #include "recording_toasts.h"
 #include "test_main.h"
 #include "visible_widgets.h"
 
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSlider>
 
 using lumora::test::press;
 
@@ -118,6 +128,66 @@ private Q_SLOTS:
         QVERIFY(!controller->figure(CacheController::Song).size().endsWith(QStringLiteral("KB")));
         QCOMPARE(m_toasts.texts.count(QStringLiteral("已清理")), 2);
         framework::registry().remove<CacheController>();
+    }
+
+    // Switched on with a click, a preset chosen, then a band moved by keys: each band tells a
+    // screen reader its frequency and its gain, and the moved curve becomes the custom one.
+    void equalizerPageByMouseAndKeys()
+    {
+        Equalizer *equalizer = m_engine->sound()->equalizer();
+        EqualizerPage page;
+        page.resize(1095, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *enabled = page.findChild<QCheckBox *>();
+        QTest::mouseClick(enabled, Qt::LeftButton, {}, QPoint(8, enabled->height() / 2));
+        QVERIFY(equalizer->enabled());
+        QVERIFY(press(QStringLiteral("摇滚")));
+        QCOMPARE(equalizer->preset(), QStringLiteral("摇滚"));
+
+        auto *band = page.findChild<QSlider *>(QStringLiteral("band5"));
+        QCOMPARE(band->value(), -1); // the preset's 1 kHz
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(band);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("1 kHz 增益（分贝）"));
+        band->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(band, Qt::Key_Up);
+        QTest::keyClick(band, Qt::Key_Up);
+        QTest::keyClick(band, Qt::Key_PageUp);
+        QCOMPARE(reader->valueInterface()->currentValue().toInt(), 4);
+        QCOMPARE(equalizer->gains()[5], 4.0);
+        QCOMPARE(equalizer->preset(), Equalizer::CustomName);
+        QTest::keyClick(band, Qt::Key_Home); // the lowest gain
+        QCOMPARE(equalizer->gains()[5], -Equalizer::MaxGainDb);
+        // The custom curve is kept apart from the presets and stored.
+        QVERIFY(press(QStringLiteral("摇滚")));
+        QVERIFY(press(Equalizer::CustomName));
+        QCOMPARE(band->value(), -12);
+        QCOMPARE(Settings::equalizer.get().value(QStringLiteral("custom")).toArray().at(5).toDouble(), -12.0);
+        if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR"))
+            page.grab().save(qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + QStringLiteral("/equalizer.png"));
+    }
+
+    // The settings page tells whether the equalizer is on and opens its page over itself; back
+    // returns to it. Its device choice follows the system until the player lists devices.
+    void settingPageOpensTheEqualizer()
+    {
+        framework::Navigator navigator(0, AppPages::pages());
+        framework::Navigation::setBackend(&navigator);
+        navigator.resize(1095, 700);
+        navigator.show();
+        QVERIFY(navigator.push(QStringLiteral("/setting")));
+        QTRY_VERIFY(lumora::test::visibleButton(QStringLiteral("调整均衡器")));
+        auto *devices = navigator.currentPage()->findChild<QComboBox *>();
+        QCOMPARE(devices->accessibleName(), QStringLiteral("输出设备"));
+        QCOMPARE(devices->currentText(), QStringLiteral("跟随系统"));
+        if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR"))
+            navigator.currentPage()->grab().save(qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + QStringLiteral("/setting.png"));
+        QVERIFY(press(QStringLiteral("调整均衡器")));
+        QTRY_VERIFY(qobject_cast<EqualizerPage *>(navigator.currentPage()));
+        QVERIFY(press(QStringLiteral("返回")));
+        QTRY_COMPARE(navigator.routeNames().last(), QStringLiteral("/setting"));
+        navigator.pop();
+        framework::Navigation::setBackend(nullptr);
     }
 
     void contactLinksCopyTheirValue()

@@ -126,6 +126,15 @@ bool makeLevelTone(const QString &path, double seconds, double level, int rate)
     return runFfmpeg(path, QStringLiteral("aevalsrc=%1|%1:d=%2:s=%3").arg(channel).arg(seconds).arg(rate));
 }
 
+bool makeChord(const QString &path, double seconds, const QList<int> &frequenciesHz, double peak, int rate)
+{
+    QStringList cosines;
+    for (int hz : frequenciesHz)
+        cosines.append(QStringLiteral("%1*cos(2*PI*%2*t)").arg(peak / frequenciesHz.size()).arg(hz));
+    const QString channel = cosines.join(u'+');
+    return runFfmpeg(path, QStringLiteral("aevalsrc=%1|%1:d=%2:s=%3").arg(channel).arg(seconds).arg(rate));
+}
+
 bool writeTags(const QString &path, const FixtureTags &tags)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -27,6 +27,10 @@ bool makeTone(const QString &path, double seconds = 3.0, int frequencyHz = 440);
 // another song's level in a recording. The encoder follows the extension.
 bool makeLevelTone(const QString &path, double seconds, double level, int rate = 48000);
 
+// Makes `seconds` of equal cosines at each of `frequenciesHz`, together peaking at `peak`
+// (0 to 1), at `rate` Hz. The first sample is the peak, so a recording shows where the song starts.
+bool makeChord(const QString &path, double seconds, const QList<int> &frequenciesHz, double peak, int rate = 48000);
+
 // Writes the tags into an MP3 (ID3v2.4 only) or FLAC (Vorbis comment and picture block) file.
 bool writeTags(const QString &path, const FixtureTags &tags);
 

@@ -6,6 +6,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <optional>
 
 NullSinkRecorder::~NullSinkRecorder()
 {
@@ -90,4 +91,36 @@ qsizetype NullSinkRecorder::countBetween(double low, double high) const
     const double highSample = high * 32768.0;
     return std::count_if(m_frames.cbegin(), m_frames.cend(),
                          [&](qint16 sample) { return sample >= lowSample && sample <= highSample; });
+}
+
+namespace {
+// pactl's output, or nothing when it fails.
+std::optional<QByteArray> pactl(const QString &server, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), server);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << "pactl" << arguments << "failed:" << process.readAllStandardError();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+} // namespace
+
+int NullSinkRecorder::plugSink(const QString &name)
+{
+    const std::optional<QByteArray> id = pactl(
+        serverAddress(), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                          QStringLiteral("sink_name=%1").arg(name), QStringLiteral("rate=%1").arg(Rate)});
+    bool ok = false;
+    const int module = id ? id->trimmed().toInt(&ok) : -1;
+    return ok ? module : -1;
+}
+
+bool NullSinkRecorder::unplugSink(int id)
+{
+    return pactl(serverAddress(), {QStringLiteral("unload-module"), QString::number(id)}).has_value();
 }

@@ -28,8 +28,12 @@ public:
     const QVector<qint16> &frames() const { return m_frames; }
     // How many frames of the recording fall within [low, high] (fractions of full scale).
     qsizetype countBetween(double low, double high) const;
-    // The sink's name in the engine's device list.
+    // The sink's name in the server, and in the engine's device list.
     QString sinkName() const { return QStringLiteral("recorded"); }
+    static QString deviceName(const QString &sink) { return QStringLiteral("pulse/") + sink; }
+    // Another null sink, as a device plugged in; the id that unplugs it, or −1 on failure.
+    int plugSink(const QString &name);
+    bool unplugSink(int id);
     QString serverAddress() const;
 
 private:

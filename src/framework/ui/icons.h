@@ -70,4 +70,6 @@ inline const QString shortText = QStringLiteral("\ue261");
 inline const QString viewHeadline = QStringLiteral("\ue8ee");
 inline const QString openInNew = QStringLiteral("\ue89e");
 inline const QString subtitles = QStringLiteral("\ue048");
+inline const QString equalizer = QStringLiteral("\ue01d");
+inline const QString speaker = QStringLiteral("\ue32d");
 } // namespace Icons

@@ -300,6 +300,7 @@ QWidget *PlayDetailPage::sidePart()
     m_lyricSheet->setCursor(Qt::PointingHandCursor);
     m_lyricSheet->setStyleSheet(QStringLiteral("font-size: 18px;"));
     auto *volume = iconButton(Icons::volumeUp, QStringLiteral("音量"), 23);
+    auto *equalizer = iconButton(Icons::equalizer, QStringLiteral("均衡器"), 23);
     m_playList = iconButton(Icons::queueMusic, QStringLiteral("播放列表"), 23);
     auto *speed = new SpeedButton(m_playUtil->sound(), part);
     speed->button()->setStyleSheet(QStringLiteral("font-size: 15px;"));
@@ -310,12 +311,15 @@ QWidget *PlayDetailPage::sidePart()
                                                "QPushButton:checked { color: white; }"));
     row->addWidget(desktopLyric);
     row->addWidget(m_lyricSheet);
+    row->addWidget(equalizer);
     row->addWidget(volume);
     row->addWidget(m_playList);
     connect(m_lyricSheet, &QPushButton::clicked, this, &PlayDetailPage::showLyricFrom);
     connect(volume, &QToolButton::clicked, this,
             [this, volume] { VolumePopover::openAt(m_playUtil, volume, QColor(30, 30, 34, 235)); });
     connect(m_playList, &QToolButton::clicked, this, &PlayDetailPage::showPlayList);
+    // Over this page; going back returns to it.
+    connect(equalizer, &QToolButton::clicked, this, [] { framework::Navigation::toNamed(QStringLiteral("/equalizer")); });
     return part;
 }
 

@@ -1,6 +1,7 @@
 #include "pages/setting/setting_page.h"
 
 #include "components/back_bar.h"
+#include "framework/navigation.h"
 #include "framework/registry.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -8,9 +9,13 @@
 #include "pages/setting/setting_controller.h"
 #include "pages/setting/setting_section.h"
 #include "platform/settings.h"
+#include "utils/play/equalizer.h"
+#include "utils/play/output_device.h"
+#include "utils/play/sound_state.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -36,8 +41,10 @@ SettingPage::SettingPage(QWidget *parent)
     auto *column = backBarPageColumn(this, Icons::settings, QStringLiteral("设置"));
     if (m_controller) {
         column->addWidget(cacheSection());
-        if (m_engine)
+        if (m_engine) {
+            column->addWidget(soundSection());
             column->addWidget(hotKeySection());
+        }
     }
     column->addStretch(1);
 }
@@ -51,6 +58,75 @@ QWidget *SettingPage::cacheSection()
     for (CacheController::Cache cache : {CacheController::Img, CacheController::Info, CacheController::ExternalLyric})
         rows->addWidget(new CacheRow(m_controller, cache, CacheRow::WithCleanButton, section));
     return section;
+}
+
+QWidget *SettingPage::soundSection()
+{
+    QWidget *section = nullptr;
+    QVBoxLayout *rows = settingSection(QStringLiteral("音效"), this, &section);
+    SoundState *sound = m_engine->sound();
+
+    // What the equalizer does now, and the button that opens its page.
+    auto *control = new QWidget(section);
+    auto *line = new QHBoxLayout(control);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *state = new QLabel(control);
+    line->addWidget(state);
+    auto *open = new QPushButton(QStringLiteral("调整"), control);
+    open->setFlat(true);
+    open->setCursor(Qt::PointingHandCursor);
+    open->setAccessibleName(QStringLiteral("调整均衡器"));
+    open->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 8px; color: %1; }")
+                            .arg(ThemeManager::instance().primary().name()));
+    line->addWidget(open);
+    Equalizer *equalizer = sound->equalizer();
+    const auto describe = [state, equalizer] {
+        state->setText(equalizer->enabled() ? equalizer->preset() : QStringLiteral("未开启"));
+    };
+    connect(&equalizer->enabled, &framework::ObservableBase::changed, state, describe);
+    connect(&equalizer->preset, &framework::ObservableBase::changed, state, describe);
+    describe();
+    connect(open, &QPushButton::clicked, this, [] { framework::Navigation::toNamed(QStringLiteral("/equalizer")); });
+    rows->addWidget(soundRow(Icons::equalizer, QStringLiteral("均衡器"), control));
+
+    auto *devices = new QComboBox(section);
+    devices->setAccessibleName(QStringLiteral("输出设备"));
+    devices->setMinimumWidth(260);
+    devices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    OutputDevice *output = sound->outputDevice();
+    const auto fill = [devices, output] {
+        const QSignalBlocker quiet(devices);
+        devices->clear();
+        for (const PlayService::AudioDevice &device : output->devices())
+            devices->addItem(device.description.isEmpty() ? device.name : device.description, device.name);
+        if (devices->count() == 0)
+            devices->addItem(OutputDevice::SystemChoiceText, QString());
+        devices->setCurrentIndex(std::max(0, devices->findData(output->chosen())));
+    };
+    connect(&output->devices, &framework::ObservableBase::changed, devices, fill);
+    connect(&output->chosen, &framework::ObservableBase::changed, devices, fill);
+    fill();
+    connect(devices, &QComboBox::activated, output, [devices, output](int index) {
+        output->choose(devices->itemData(index).toString());
+    });
+    rows->addWidget(soundRow(Icons::speaker, QStringLiteral("输出设备"), devices));
+    return section;
+}
+
+QWidget *SettingPage::soundRow(const QString &icon, const QString &label, QWidget *control)
+{
+    auto *row = new QWidget(this);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(15, 4, 15, 4);
+    auto *glyph = new QLabel(icon, row);
+    glyph->setFont(Icons::font(20));
+    line->addWidget(glyph);
+    auto *text = new QLabel(label, row);
+    text->setBuddy(control);
+    line->addWidget(text, 1);
+    control->setParent(row);
+    line->addWidget(control);
+    return row;
 }
 
 QWidget *SettingPage::hotKeySection()

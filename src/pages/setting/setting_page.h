@@ -17,6 +17,9 @@ protected:
 
 private:
     QWidget *cacheSection();
+    // The equalizer's row, which opens its page, and the choice of output device.
+    QWidget *soundSection();
+    QWidget *soundRow(const QString &icon, const QString &label, QWidget *control);
     QWidget *hotKeySection();
     QWidget *hotKeyRow(const QString &label, const char *storageKey, int action);
 

@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "service/play_service.h"
+#include "utils/play/output_device.h"
 #include "utils/play/sleep_timer.h"
 #include "utils/play_util.h"
 
@@ -18,7 +19,11 @@ SoundState::SoundState(PlayUtil *playUtil, PlayService *player)
     : QObject(playUtil)
     , m_player(player)
     , m_sleepTimer(new SleepTimer(playUtil, player, this))
+    , m_equalizer(new Equalizer(this))
+    , m_outputDevice(new OutputDevice(player, this))
 {
+    connect(&m_equalizer->enabled, &framework::ObservableBase::changed, this, &SoundState::applyFilters);
+    connect(&m_equalizer->gains, &framework::ObservableBase::changed, this, &SoundState::retuneEqualizer);
 }
 
 const QList<double> &SoundState::speedChoices()
@@ -34,6 +39,8 @@ QString SoundState::speedText(double value)
 
 void SoundState::restore()
 {
+    m_outputDevice->restore();
+    m_equalizer->restore();
     setSpeed(Settings::playbackSpeed.get());
 }
 
@@ -42,16 +49,39 @@ void SoundState::setSpeed(double value)
     if (!std::isfinite(value))
         value = 1.0;
     value = std::clamp(value, MinSpeed, MaxSpeed);
+    const bool tempoFilterChanges = (speed() == 1.0) != (value == 1.0);
     speed.set(value);
     Settings::playbackSpeed.set(value);
     // The filter is in the chain only while it has work: at 1× the chain is the engine's own.
-    applyFilters();
+    if (tempoFilterChanges)
+        applyFilters();
     if (m_player)
         m_player->setSpeed(value);
 }
 
+QString SoundState::filterChain() const
+{
+    QStringList filters;
+    if (const QString equalizer = m_equalizer->filterChain(); !equalizer.isEmpty())
+        filters.append(equalizer);
+    if (speed() != 1.0)
+        filters.append(PitchKeepingFilter);
+    return filters.join(u',');
+}
+
 void SoundState::applyFilters()
 {
+    m_tunedGains = m_equalizer->gains();
     if (m_player)
-        m_player->setAudioFilters(speed() == 1.0 ? QString() : PitchKeepingFilter);
+        m_player->setAudioFilters(filterChain());
+}
+
+void SoundState::retuneEqualizer()
+{
+    if (!m_equalizer->enabled())
+        return; // the chain is built with the curve in use when it is switched on
+    const QList<PlayService::FilterCommand> commands = m_equalizer->retuneFrom(m_tunedGains);
+    m_tunedGains = m_equalizer->gains();
+    if (m_player)
+        m_player->retuneAudioFilters(filterChain(), commands);
 }
