@@ -7,6 +7,7 @@
 // (black on white). Body text needs 4.5 (large text and icons 3).
 namespace Contrast {
 inline constexpr double BodyText = 4.5;
+inline constexpr double Icon = 3;
 
 // The ratio of `foreground` (blended over `background` when translucent) to `background`.
 double ratio(const QColor &foreground, const QColor &background);

@@ -1,6 +1,7 @@
 #include "components/song_cover_store.h"
 
 #include "components/cover_image.h"
+#include "components/cover_placeholder.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 #include "platform/logger.h"
@@ -64,7 +65,6 @@ SongCoverStore::State SongCoverStore::state(const QString &fileId) const
 void SongCoverStore::paint(QPainter *painter, const QRect &rect, const QString &fileId) const
 {
     const Cover cover = m_covers.value(fileId);
-    const QColor primary = ThemeManager::instance().primary();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
@@ -77,13 +77,10 @@ void SongCoverStore::paint(QPainter *painter, const QRect &rect, const QString &
         const int side = qMin(pixels.width(), pixels.height());
         painter->drawPixmap(rect, cover.pixmap, QRect((pixels.width() - side) / 2, (pixels.height() - side) / 2, side, side));
     } else {
-        painter->fillRect(rect, ThemeManager::instance().theme().primarySwatch.swatch.value(100, primary.lighter(170)));
-        painter->setPen(cover.state == State::Loading ? primary : Qt::white);
-        painter->setFont(Icons::font(rect.height() * 2 / 3));
         const QString glyph = cover.state == State::Failed ? Icons::error
                               : cover.state == State::Loading ? Icons::hourglass
                                                                : Icons::musicNote;
-        painter->drawText(rect, Qt::AlignCenter, glyph);
+        paintCoverPlaceholder(*painter, rect, glyph, rect.height() * 2 / 3);
     }
     painter->restore();
 }

@@ -5,8 +5,10 @@
 #include "window_mouse.h"
 
 #include "components/action_menu.h"
+#include "components/search_field.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
+#include "models/record_fields.h"
 #include "pages/allSong/all_song_binding.h"
 #include "pages/allSong/all_song_controller.h"
 #include "pages/allSong/all_song_footer.h"
@@ -14,7 +16,6 @@
 #include "pages/allSong/all_song_page.h"
 #include "pages/allSong/all_song_top_bar.h"
 #include "pages/allSong/library_query.h"
-#include "models/record_fields.h"
 #include "platform/settings.h"
 #include "service/play_service.h"
 #include "utils/play_util.h"

@@ -125,6 +125,8 @@ class PlayDetailTest : public QObject
             return page();
         auto *cover = m_navigator->currentPage()->findChild<PlayBarCover *>();
         QTest::mouseClick(cover, Qt::LeftButton, {}, cover->rect().center());
+        // The page shows its parts over its first frames.
+        QTest::qWaitFor([this] { return page() && page()->lyricSheetButton()->isVisible(); }, 10000);
         return page();
     }
 

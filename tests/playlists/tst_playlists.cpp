@@ -14,6 +14,7 @@
 #include "components/collection_tick_list.h"
 #include "components/create_collection_dialog.h"
 #include "components/overlay_panel.h"
+#include "components/search_field.h"
 #include "components/show_song_img.h"
 #include "components/song_delete_dialog.h"
 #include "components/song_relation_collection.h"

@@ -1,6 +1,7 @@
 #include "components/play/play_bar_cover.h"
 
 #include "components/cover_image.h"
+#include "components/cover_placeholder.h"
 #include "framework/ui/fade_in.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -60,13 +61,8 @@ void PlayBarCover::paintEvent(QPaintEvent *)
     QPainterPath clip;
     clip.addRoundedRect(rect(), 6, 6);
     painter.setClipPath(clip);
-    const ThemeData &theme = ThemeManager::instance().theme();
-    painter.fillRect(rect(), theme.primarySwatch.swatch.value(100, theme.primary.lighter(170)));
-    if (m_picture.isNull()) {
-        painter.setPen(Qt::white);
-        painter.setFont(Icons::font(28));
-        painter.drawText(rect(), Qt::AlignCenter, Icons::musicNote);
-    } else {
+    paintCoverPlaceholder(painter, rect(), Icons::musicNote, 28);
+    if (!m_picture.isNull()) {
         painter.setOpacity(m_opacity);
         const QRect source((m_picture.width() - width() * devicePixelRatioF()) / 2,
                            (m_picture.height() - height() * devicePixelRatioF()) / 2,
@@ -75,7 +71,7 @@ void PlayBarCover::paintEvent(QPaintEvent *)
     }
     if (hasFocus()) {
         painter.setOpacity(1.0);
-        painter.setPen(QPen(theme.primary, 3));
+        painter.setPen(QPen(ThemeManager::instance().primary(), 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(clip);
     }

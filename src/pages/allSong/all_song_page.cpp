@@ -7,6 +7,7 @@
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "framework/ui/pictures.h"
+#include "framework/ui/theme_manager.h"
 #include "pages/allSong/added_song_controller.h"
 #include "pages/allSong/all_song_controller.h"
 #include "pages/allSong/all_song_footer.h"
@@ -134,7 +135,17 @@ QWidget *AllSongPage::emptyState()
     column->addWidget(m_emptyPicture);
     column->addWidget(text);
     column->addStretch();
+    // The picture is drawn in the theme's colour: drawn again when the theme changes.
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, m_emptyPicture, [this] {
+        if (!m_emptyPicture->pixmap().isNull())
+            m_emptyPicture->setPixmap(emptyPicture());
+    });
     return empty;
+}
+
+QPixmap AllSongPage::emptyPicture()
+{
+    return Pictures::themedSvg(QStringLiteral(":/img/empty.svg"), QSize(250, 250));
 }
 
 void AllSongPage::showListOrEmpty()
@@ -142,7 +153,7 @@ void AllSongPage::showListOrEmpty()
     const bool empty = m_controller->isEmptyFolder();
     // The picture is drawn the first time a folder turns out empty, not for every page.
     if (empty && m_emptyPicture->pixmap().isNull())
-        m_emptyPicture->setPixmap(Pictures::svg(QStringLiteral(":/img/empty.svg"), QSize(250, 250)));
+        m_emptyPicture->setPixmap(emptyPicture());
     m_body->setCurrentIndex(empty ? 1 : 0);
 }
 

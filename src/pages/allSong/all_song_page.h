@@ -44,6 +44,7 @@ private:
     void showListOrEmpty();
     QWidget *columnHeader();
     QWidget *emptyState();
+    static QPixmap emptyPicture();
     // The navigator this page was pushed on: sub-folders are pushed there and back pops it.
     framework::Navigator *navigator() const;
 

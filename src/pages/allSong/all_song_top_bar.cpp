@@ -1,6 +1,7 @@
 #include "pages/allSong/all_song_top_bar.h"
 
 #include "components/action_menu.h"
+#include "components/search_field.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -88,15 +89,7 @@ QWidget *AllSongTopBar::normalGroup()
     row->setContentsMargins(0, 0, 0, 0);
     m_searchArea = new QStackedWidget(group);
     auto *searchButton = iconButton(Icons::search, QStringLiteral("搜索"), group);
-    m_searchBox = new QLineEdit(group);
-    m_searchBox->setFixedSize(180, 30);
-    m_searchBox->setPlaceholderText(QStringLiteral("搜索歌曲"));
-    m_searchBox->setAccessibleName(QStringLiteral("搜索歌曲"));
-    m_searchBox->setMaxLength(20);
-    auto *closeButton = iconButton(Icons::close, QStringLiteral("关闭搜索"), m_searchBox);
-    closeButton->setFont(Icons::font(16));
-    m_searchBox->setTextMargins(0, 0, 24, 0);
-    closeButton->setGeometry(180 - 26, 3, 24, 24);
+    m_searchBox = new SearchField(QStringLiteral("搜索歌曲"), 20, group);
     m_searchArea->addWidget(searchButton);
     m_searchArea->addWidget(m_searchBox);
     m_searchArea->setFixedHeight(32);
@@ -105,7 +98,7 @@ QWidget *AllSongTopBar::normalGroup()
     row->addWidget(sortButton());
     row->addWidget(batch);
     connect(searchButton, &QToolButton::clicked, this, &AllSongTopBar::openSearch);
-    connect(closeButton, &QToolButton::clicked, this, &AllSongTopBar::closeSearch);
+    connect(m_searchBox, &SearchField::closeRequested, this, &AllSongTopBar::closeSearch);
     connect(m_searchBox, &QLineEdit::textEdited, this, [this](const QString &text) { m_controller->searchText.set(text); });
     connect(m_searchBox, &QLineEdit::returnPressed, this, [this] {
         Console::print(QStringLiteral("onEditingComplete"));

@@ -4,10 +4,10 @@
 #include <QWidget>
 
 class AllSongController;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class SearchField;
 
 // The library page's top bar: back (with the folder name), play, refresh; then search, sort and
 // batch mode, or in batch mode the selection count, select-all and leave-batch.
@@ -18,7 +18,7 @@ public:
     explicit AllSongTopBar(AllSongController *controller, QWidget *parent = nullptr);
 
     QPushButton *selectionButton() const { return m_selectionButton; }
-    QLineEdit *searchBox() const { return m_searchBox; }
+    SearchField *searchBox() const { return m_searchBox; }
 
 Q_SIGNALS:
     void backRequested();
@@ -39,6 +39,6 @@ private:
     QPointer<AllSongController> m_controller;
     QStackedWidget *m_right;
     QStackedWidget *m_searchArea = nullptr;
-    QLineEdit *m_searchBox = nullptr;
+    SearchField *m_searchBox = nullptr;
     QPushButton *m_selectionButton = nullptr;
 };

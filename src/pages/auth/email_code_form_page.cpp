@@ -63,7 +63,7 @@ QWidget *EmailCodeFormPage::mailCodeRow()
     inside->addStretch(1);
     inside->addWidget(m_send);
     m_send->setCursor(Qt::PointingHandCursor);
-    m_send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px; padding: 0 10px; }")
+    m_send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px; padding: 4px 12px; }")
                               .arg(ThemeManager::instance().primary().name()));
     m_sendWidth->setDuration(500);
     connect(m_sendWidth, &QVariantAnimation::valueChanged, m_send, [this](const QVariant &width) { m_send->setFixedWidth(width.toInt()); });

@@ -10,10 +10,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QString RefreshText = QStringLiteral("暂无外置歌词，点我刷新");
 constexpr int Inset = 10;
 constexpr int LinePaceMs = 100;
+constexpr qreal MessageAlpha = 0.85;
 } // namespace
 
 DetailLyricArea::DetailLyricArea(PlayUtil *playUtil, QWidget *parent)
@@ -53,7 +56,9 @@ DetailLyricArea::DetailLyricArea(PlayUtil *playUtil, QWidget *parent)
         m_view->setLyricUi(ui);
         const MyLyricUi::TextStyle style = ui.getOtherMainTextStyle();
         m_placeholder->setFont(style.font);
-        m_placeholderAlpha = style.color.alphaF();
+        // The message reads at the lyric's colour but never as faint as the lines around the
+        // playing one: it is the only text in the area.
+        m_placeholderAlpha = std::max<qreal>(style.color.alphaF(), MessageAlpha);
         tintPlaceholder();
     });
     auto *lineFollower = new framework::PacedRefresh(m_view, [this] { m_view->setPosition(m_playUtil->position()); }, LinePaceMs);

@@ -38,6 +38,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -46,6 +47,7 @@
 namespace {
 const Logger s_log("PlayDetailPage");
 constexpr int CoverDecodeSide = 720;
+constexpr int FrameMs = 16;
 const QString LightButton = QStringLiteral("QToolButton, QPushButton { color: rgba(255,255,255,0.8); border: none; }"
                                            "QToolButton:hover, QPushButton:hover { color: white; }");
 
@@ -71,6 +73,7 @@ PlayDetailPage::PlayDetailPage(PlayUtil *playUtil, QWidget *parent)
     : QWidget(parent)
     , m_playUtil(playUtil)
     , m_backdropFade(new QVariantAnimation(this))
+    , m_partTimer(new QTimer(this))
 {
     s_log.fine(QStringLiteral("PlayDetailPage重新build了"));
     setObjectName(QStringLiteral("playDetailPage"));
@@ -87,14 +90,30 @@ PlayDetailPage::PlayDetailPage(PlayUtil *playUtil, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(titleBar());
+    QWidget *bar = titleBar();
+    layout->addWidget(bar);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(40, 0, 40, 0);
-    body->addWidget(leftColumn(), 1, Qt::AlignCenter);
+    QWidget *left = leftColumn();
+    body->addWidget(left, 1, Qt::AlignCenter);
     m_lyricArea = new DetailLyricArea(playUtil, this);
     body->addWidget(m_lyricArea, 1); // its fixed height stands centred in the row
     layout->addLayout(body, 1);
-    layout->addWidget(bottomRow());
+    // The parts show one per turn of the event loop while the page fades in: polishing and laying
+    // out the whole page at once (a dozen fonts loaded on first use) would hold the UI thread past
+    // a frame.
+    m_pendingParts << bar << left << m_lyricArea;
+    layout->addWidget(bottomRow()); // adds its own parts
+    for (QWidget *part : std::as_const(m_pendingParts))
+        part->hide();
+    // The lyric half keeps its place, so the cover does not move when it shows.
+    QSizePolicy keepPlace = m_lyricArea->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_lyricArea->setSizePolicy(keepPlace);
+    // One part a frame, so each frame of the fade is painted between two parts.
+    m_partTimer->setInterval(FrameMs);
+    m_partTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_partTimer, &QTimer::timeout, this, &PlayDetailPage::showNextPart);
 
     // The lyric area fades in as the page opens; the effect goes once it is done, so scrolling
     // lyrics never paint through an off-screen layer.
@@ -117,7 +136,21 @@ void PlayDetailPage::showEvent(QShowEvent *event)
     if (!m_coverRequested) {
         m_coverRequested = true;
         showCover(m_playUtil->songImg());
+        m_partTimer->start();
     }
+}
+
+void PlayDetailPage::showNextPart()
+{
+    if (m_pendingParts.isEmpty()) {
+        m_partTimer->stop();
+        return;
+    }
+    QWidget *part = m_pendingParts.takeFirst();
+    part->show();
+    // Lays the part out now, in this turn, rather than together with the next part.
+    part->parentWidget()->layout()->activate();
+    layout()->activate();
 }
 
 IconButton *PlayDetailPage::iconButton(const QString &glyph, const QString &name, int size)
@@ -169,9 +202,8 @@ QWidget *PlayDetailPage::leftColumn()
     layout->addWidget(m_progress, 0, Qt::AlignHCenter);
 
     const auto showTitle = [this] {
-        const QString text = m_playUtil->songTitle() + QStringLiteral(" - ") + m_playUtil->songArtist();
-        m_title->setAccessibleName(text);
-        m_title->setText(m_title->fontMetrics().elidedText(text, Qt::ElideRight, std::max(m_title->width(), 80)));
+        m_title->setAccessibleName(m_playUtil->songTitle() + QStringLiteral(" - ") + m_playUtil->songArtist());
+        elideTitle();
     };
     framework::observe(m_playUtil->songTitle, m_title, [showTitle](const QString &) { showTitle(); });
     framework::observe(m_playUtil->songArtist, m_title, [showTitle](const QString &) { showTitle(); });
@@ -196,9 +228,13 @@ QWidget *PlayDetailPage::bottomRow()
     row->setFixedHeight(80);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(30, 0, 30, 10);
-    layout->addWidget(infoPart(), 1);
-    layout->addWidget(controlPart(), 1);
-    layout->addWidget(sidePart(), 1);
+    QWidget *info = infoPart();
+    QWidget *controls = controlPart();
+    QWidget *side = sidePart();
+    layout->addWidget(info, 1);
+    layout->addWidget(controls, 1);
+    layout->addWidget(side, 1);
+    m_pendingParts << controls << side << info;
     return row;
 }
 
@@ -207,9 +243,10 @@ QWidget *PlayDetailPage::infoPart()
     auto *part = new QWidget(this);
     auto *row = new QHBoxLayout(part);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *icon = glyphPicture(Icons::info, 14, QColor(255, 255, 255, 115), part);
+    // At 85 % white the file's facts read at body-text contrast on the theme's colour.
+    auto *icon = glyphPicture(Icons::info, 14, QColor(255, 255, 255, 217), part);
     auto *text = new QLabel(part);
-    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.45); font-size: 11px;"));
+    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 12px;"));
     row->addWidget(icon);
     row->addWidget(text, 1);
     const auto showInfo = [this, text] {
@@ -369,10 +406,17 @@ void PlayDetailPage::resizeEvent(QResizeEvent *event)
     scaleBackdrop();
 }
 
+void PlayDetailPage::elideTitle()
+{
+    // Until the label is laid out it has no width to elide to; its first resize elides it.
+    if (m_title->isVisible())
+        m_title->setText(m_title->fontMetrics().elidedText(m_title->accessibleName(), Qt::ElideRight, m_title->width()));
+}
+
 bool PlayDetailPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_title && event->type() == QEvent::Resize)
-        m_title->setText(m_title->fontMetrics().elidedText(m_title->accessibleName(), Qt::ElideRight, m_title->width()));
+        elideTitle();
     return QWidget::eventFilter(watched, event);
 }
 

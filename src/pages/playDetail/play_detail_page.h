@@ -13,6 +13,7 @@ class PlayProgressBar;
 class PlayUtil;
 class QLabel;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QPushButton;
 class QVariantAnimation;
@@ -57,6 +58,8 @@ private:
     QCoro::Task<> scaleBackdrop();
     CollectionOperateComponents *collections() const;
     void chooseFavourites();
+    void showNextPart();
+    void elideTitle();
 
     QPointer<PlayUtil> m_playUtil;
     QImage m_backdrop;
@@ -64,7 +67,9 @@ private:
     qreal m_backdropOpacity = 0;
     quint64 m_backdropSerial = 0;
     bool m_coverRequested = false;
+    QList<QWidget *> m_pendingParts;
     QVariantAnimation *m_backdropFade;
+    QTimer *m_partTimer;
     DetailCover *m_cover = nullptr;
     QLabel *m_title = nullptr;
     IconButton *m_favourite = nullptr;

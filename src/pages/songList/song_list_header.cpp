@@ -2,6 +2,7 @@
 
 #include "components/action_menu.h"
 #include "components/back_bar.h"
+#include "components/search_field.h"
 #include "framework/ui/icon_button.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
@@ -165,27 +166,17 @@ QWidget *SongListHeader::actions()
 QWidget *SongListHeader::searchControl()
 {
     m_search = new QStackedWidget(this);
-    m_search->setFixedSize(150, 30);
     auto *open = new QPushButton(QStringLiteral("搜索"), m_search);
     open->setFlat(true);
     open->setAccessibleName(QStringLiteral("搜索"));
     open->setCursor(Qt::PointingHandCursor);
     connect(open, &QPushButton::clicked, m_controller, &SongListController::openAndCloseSearch);
-    auto *fieldBox = new QWidget(m_search);
-    auto *row = new QHBoxLayout(fieldBox);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_searchField = new QLineEdit(fieldBox);
-    m_searchField->setPlaceholderText(QStringLiteral("搜索歌单内歌曲"));
-    m_searchField->setAccessibleName(QStringLiteral("搜索歌单内歌曲"));
-    m_searchField->setMaxLength(MaxSearchLength);
-    auto *close = new IconButton(Icons::close, QStringLiteral("关闭搜索"), 20, fieldBox);
-    connect(close, &QToolButton::clicked, m_controller, &SongListController::openAndCloseSearch);
+    m_searchField = new SearchField(QStringLiteral("搜索歌单内歌曲"), MaxSearchLength, m_search);
+    m_search->setFixedSize(m_searchField->size());
+    connect(m_searchField, &SearchField::closeRequested, m_controller, &SongListController::openAndCloseSearch);
     connect(m_searchField, &QLineEdit::textEdited, m_controller, &SongListController::setSearchText);
-    row->addWidget(m_searchField, 1);
-    row->addWidget(close);
     m_search->addWidget(open);
-    m_search->addWidget(fieldBox);
+    m_search->addWidget(m_searchField);
     framework::observe(m_controller->isSearch, m_search, [this](bool searching) {
         m_search->setCurrentIndex(searching ? 1 : 0);
         if (searching) {

@@ -3,10 +3,10 @@
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class SearchField;
 class SongListController;
 
 // The top of a playlist page: "返回", the cover, name, creation day and song count, "开始播放",
@@ -17,7 +17,7 @@ class SongListHeader : public QWidget
 public:
     explicit SongListHeader(SongListController *controller, QWidget *parent = nullptr);
 
-    QLineEdit *searchField() const { return m_searchField; }
+    SearchField *searchField() const { return m_searchField; }
     QPushButton *sortButton() const { return m_sort; }
 
 Q_SIGNALS:
@@ -35,6 +35,6 @@ private:
     SongListController *m_controller;
     QLabel *m_cover = nullptr;
     QStackedWidget *m_search = nullptr;
-    QLineEdit *m_searchField = nullptr;
+    SearchField *m_searchField = nullptr;
     QPushButton *m_sort = nullptr;
 };
