@@ -142,6 +142,9 @@ QCoro::Task<> PlayUtil::play(Song song)
     createTime.set(song.createTime);
     lyricModel.set(LyricModel::build(QString(), QString())); // no line of the song before survives
     m_expectExternalLyric = false;
+    // A lyric search of the song before ends with it: one still marked running would keep a
+    // source chosen for this song from starting its own.
+    externalLyricLoading.set(false);
     if (!DownloadCache::isValidKey(song.songId)) {
         // The id would become a file name in the caches; a drive never hands out such ids.
         s_log.warning(QStringLiteral("拒绝了不合法的歌曲 id：") + song.songId);

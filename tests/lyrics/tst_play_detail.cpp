@@ -27,9 +27,11 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QToolButton>
 
 #include <clocale>
@@ -318,12 +320,16 @@ private Q_SLOTS:
 
     void unsplitStoredLyricReadsAsAFirstPlayWould()
     {
-        // An information file as written before lyrics were split: the whole text, no translation.
+        // An information file as written before lyrics were split: the whole text, no translation,
+        // written whole so nothing an earlier play stored in it stays.
         const Song song = songNamed(QStringLiteral("旧.mp3"));
         const QString text = interleaved(11);
-        QCoro::waitFor(SongInfoFile::update(song.songId, QJsonObject{{"songTitle", "旧"}, {"songArtist", ""},
-                                                                   {"lyric", text}, {"lyricTranslate", ""},
-                                                                   {"songImg", ""}}));
+        QSaveFile old(SongInfoFile::pathOf(song.songId));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QJsonDocument(QJsonObject{{"songTitle", "旧"}, {"songArtist", ""}, {"lyric", text},
+                                            {"lyricTranslate", ""}, {"songImg", ""}})
+                      .toJson(QJsonDocument::Compact));
+        QVERIFY(old.commit());
         m_playUtil->play(song);
         const LyricSplit split = splitLyric(text);
         QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->internalLyric(), split.main, 20000);
