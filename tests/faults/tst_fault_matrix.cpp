@@ -746,7 +746,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(m_playUtil->currentPlayIndex(), i % 2, 30000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() && m_player->isPlaying() && m_player->position() > 0, 60000);
-        QCOMPARE(m_toasts.texts, QStringList());
+        QVERIFY2(m_toasts.texts.isEmpty(), qPrintable(m_toasts.texts.join(u'|')));
         m_player->stop();
     }
 

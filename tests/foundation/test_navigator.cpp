@@ -34,7 +34,7 @@ private Q_SLOTS:
         for (const framework::RouteEntry &route : AppPages::pages())
             names << route.name;
         QCOMPARE(names, (QStringList{"/splash", "/login", "/register", "/accountManage", "/editPassword", "/setting",
-                                     "/theme", "/cache", "/contact", "/forget", "/donate", "/home", "/playDetail",
+                                     "/theme", "/cache", "/equalizer", "/contact", "/forget", "/donate", "/home", "/playDetail",
                                      "/index", "/allSong", "/songList", "/sync"}));
     }
 
