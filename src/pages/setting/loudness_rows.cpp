@@ -2,27 +2,14 @@
 
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
+#include "pages/setting/setting_section.h"
 #include "utils/play/loudness_level.h"
 
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QHBoxLayout *rowLine(QWidget *row, const QString &iconText, const QString &label)
-{
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(15, 4, 15, 4);
-    auto *icon = new QLabel(iconText, row);
-    icon->setFont(Icons::font(20));
-    line->addWidget(icon);
-    line->addWidget(new QLabel(label, row), 1);
-    return line;
-}
-} // namespace
 
 LoudnessRows::LoudnessRows(LoudnessLevel *loudness, QWidget *parent)
     : QWidget(parent)
@@ -37,13 +24,15 @@ LoudnessRows::LoudnessRows(LoudnessLevel *loudness, QWidget *parent)
 
 QWidget *LoudnessRows::modeRow()
 {
-    auto *row = new QWidget(this);
-    QHBoxLayout *line = rowLine(row, Icons::volumeUp, QStringLiteral("音量均衡"));
+    // The three choices side by side, read as one control.
+    auto *choices = new QWidget(this);
+    auto *line = new QHBoxLayout(choices);
+    line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
     const QString primary = ThemeManager::instance().primary().name();
-    auto *group = new QButtonGroup(row);
+    auto *group = new QButtonGroup(choices);
     for (const auto &[mode, text] : LoudnessLevel::modeChoices()) {
-        auto *button = new QPushButton(text, row);
+        auto *button = new QPushButton(text, choices);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setAccessibleName(QStringLiteral("音量均衡：") + text);
@@ -59,14 +48,12 @@ QWidget *LoudnessRows::modeRow()
     }
     framework::observe(m_loudness->mode, group, [group](qint64 mode) { group->button(int(mode))->setChecked(true); });
     connect(group, &QButtonGroup::idClicked, m_loudness, [this](int mode) { m_loudness->setMode(mode); });
-    return row;
+    return settingRow(this, Icons::volumeUp, QStringLiteral("音量均衡"), choices);
 }
 
 QWidget *LoudnessRows::preampRow()
 {
-    auto *row = new QWidget(this);
-    QHBoxLayout *line = rowLine(row, Icons::tune, QStringLiteral("前置增益"));
-    auto *preamp = new QDoubleSpinBox(row);
+    auto *preamp = new QDoubleSpinBox(this);
     preamp->setRange(LoudnessLevel::MinPreampDb, LoudnessLevel::MaxPreampDb);
     preamp->setSingleStep(0.5);
     preamp->setDecimals(1);
@@ -74,7 +61,6 @@ QWidget *LoudnessRows::preampRow()
     preamp->setAccessibleName(QStringLiteral("音量均衡前置增益"));
     // Typing a figure applies once it is complete, not at every digit.
     preamp->setKeyboardTracking(false);
-    line->addWidget(preamp);
     framework::observe(m_loudness->preampDb, preamp, [preamp](double value) { preamp->setValue(value); });
     framework::observe(m_loudness->mode, preamp,
                        [preamp](qint64 mode) { preamp->setEnabled(mode != LoudnessLevel::Off); });
@@ -82,5 +68,5 @@ QWidget *LoudnessRows::preampRow()
         if (value != m_loudness->preampDb())
             m_loudness->setPreampDb(value);
     });
-    return row;
+    return settingRow(this, Icons::tune, QStringLiteral("前置增益"), preamp);
 }

@@ -88,7 +88,7 @@ QWidget *SettingPage::soundSection()
     connect(&equalizer->preset, &framework::ObservableBase::changed, state, describe);
     describe();
     connect(open, &QPushButton::clicked, this, [] { framework::Navigation::toNamed(QStringLiteral("/equalizer")); });
-    rows->addWidget(soundRow(Icons::equalizer, QStringLiteral("均衡器"), control));
+    rows->addWidget(settingRow(section, Icons::equalizer, QStringLiteral("均衡器"), control));
 
     auto *devices = new QComboBox(section);
     devices->setAccessibleName(QStringLiteral("输出设备"));
@@ -110,25 +110,9 @@ QWidget *SettingPage::soundSection()
     connect(devices, &QComboBox::activated, output, [devices, output](int index) {
         output->choose(devices->itemData(index).toString());
     });
-    rows->addWidget(soundRow(Icons::speaker, QStringLiteral("输出设备"), devices));
+    rows->addWidget(settingRow(section, Icons::speaker, QStringLiteral("输出设备"), devices));
     rows->addWidget(new LoudnessRows(sound->loudness(), section));
     return section;
-}
-
-QWidget *SettingPage::soundRow(const QString &icon, const QString &label, QWidget *control)
-{
-    auto *row = new QWidget(this);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(15, 4, 15, 4);
-    auto *glyph = new QLabel(icon, row);
-    glyph->setFont(Icons::font(20));
-    line->addWidget(glyph);
-    auto *text = new QLabel(label, row);
-    text->setBuddy(control);
-    line->addWidget(text, 1);
-    control->setParent(row);
-    line->addWidget(control);
-    return row;
 }
 
 QWidget *SettingPage::hotKeySection()

@@ -18,9 +18,8 @@ protected:
 
 private:
     QWidget *cacheSection();
-    // The equalizer's row, which opens its page, and the choice of output device.
+    // The equalizer's row, which opens its page, the choice of output device, even loudness.
     QWidget *soundSection();
-    QWidget *soundRow(const QString &icon, const QString &label, QWidget *control);
     QWidget *hotKeySection();
     QWidget *hotKeyRow(const QString &label, const char *storageKey, int action);
 

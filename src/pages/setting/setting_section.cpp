@@ -1,7 +1,9 @@
 #include "pages/setting/setting_section.h"
 
+#include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -28,4 +30,20 @@ QVBoxLayout *settingSection(const QString &title, QWidget *parent, QWidget **sec
     rows->setContentsMargins(0, 6, 0, 6);
     rows->setSpacing(0);
     return rows;
+}
+
+QWidget *settingRow(QWidget *parent, const QString &icon, const QString &label, QWidget *control)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(15, 4, 15, 4);
+    auto *glyph = new QLabel(icon, row);
+    glyph->setFont(Icons::font(20));
+    line->addWidget(glyph);
+    auto *text = new QLabel(label, row);
+    text->setBuddy(control);
+    line->addWidget(text, 1);
+    control->setParent(row);
+    line->addWidget(control);
+    return row;
 }
