@@ -173,7 +173,10 @@ QCoro::Task<> DownloadCache::fetchInto(QUrl url, QString tempPath, QString key)
         const QByteArray chunk = raw->readAll();
         if (writeError.isEmpty() && file.write(chunk) != chunk.size()) {
             writeError = file.errorString();
+            // The abort ends the awaited reply at once: the coroutine may run to its end and
+            // free everything captured here before abort() returns, so nothing follows it.
             raw->abort();
+            return;
         }
         // Flushed so that a reader of the growing file sees what was announced.
         if (!chunk.isEmpty() && writeError.isEmpty() && file.flush()) {

@@ -2,9 +2,16 @@
 
 #include "platform/run_config.h"
 
+#include <QCoreApplication>
+
 DioUtil &DioUtil::instance()
 {
-    static DioUtil *const s_instance = new DioUtil;
+    static DioUtil *const s_instance = [] {
+        // Gone with the application: its network manager's thread must stop while the
+        // application still exists, or an event reaching it afterwards crashes the exit.
+        qAddPostRoutine([] { delete s_instance; });
+        return new DioUtil;
+    }();
     return *s_instance;
 }
 
