@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generous_waits.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
