@@ -7,9 +7,9 @@
 DioUtil &DioUtil::instance()
 {
     static DioUtil *const s_instance = [] {
-        // Gone with the application: its network manager's thread must stop while the
-        // application still exists, or an event reaching it afterwards crashes the exit.
-        qAddPostRoutine([] { delete s_instance; });
+        // The network manager's thread is stopped while the application still exists: left
+        // running, an event reaching it after the application is gone crashes the exit.
+        qAddPostRoutine([] { s_instance->m_transport.stopNetworkThread(); });
         return new DioUtil;
     }();
     return *s_instance;

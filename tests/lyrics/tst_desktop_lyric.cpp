@@ -216,6 +216,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&beneath));
         window->raise();
         const QPoint middle = window->mapToGlobal(QPoint(window->width() / 2, window->height() - 12));
+        // The raise reaches the X server after the test's own requests: the pointer resting on
+        // the lyric window shows that it is on top before the first click.
+        pointAt(middle);
+        QTRY_VERIFY_WITH_TIMEOUT(window->underMouse(), 10000);
 
         // Unlocked, the lyric window takes the click itself.
         QSignalSpy placed(window, &DesktopLyricWindow::placeChanged);

@@ -23,6 +23,9 @@ public:
     // The reply when its status is 200–299; otherwise throws DioException: time-outs,
     // cancellation, bad status (the reply attached) or a transport failure (kind unknown).
     QCoro::Task<DioResponse> send(RequestOptions options, QPointer<CancelToken> cancel);
+    // Closes every connection and ends the network manager's own thread; a later request starts
+    // it again.
+    void stopNetworkThread() { m_network.clearConnectionCache(); }
 
 private:
     QNetworkReply *start(const RequestOptions &options);
