@@ -289,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(shownLines(), (QStringList{"第一行", "第二行", "第三行", "末行"}));
         LyricView *view = detail->lyricArea()->lyricView();
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->position() > 1200 && view->playingLine() >= 1, 20000);
-        QTRY_COMPARE(view->accessibleName(), shownLines().at(view->playingLine()));
+        QTRY_COMPARE(view->accessibleName(), shownLines().value(view->playingLine()));
         // The playing line is held at the middle of the view once the scroll has settled.
         QTRY_VERIFY(qAbs(view->lineCentre(view->playingLine()) - view->height() / 2.0) < 2);
         QTRY_VERIFY_WITH_TIMEOUT(detail->cover()->showsPicture(), 20000); // the cover's art, decoded off the UI thread

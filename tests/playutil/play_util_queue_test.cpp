@@ -48,8 +48,10 @@ private Q_SLOTS:
         storage().open(SettingsStore::defaultFilePath());
         m_player = new PlayService;
         QVERIFY(m_player->init());
+        // Long enough that a song never ends by itself while a busy machine runs a step, short
+        // enough that the tests of natural completion wait little.
         for (const char *id : {"s0", "s1", "s2", "s3"})
-            m_entries.append(cacheSong(QString::fromLatin1(id), 1.0));
+            m_entries.append(cacheSong(QString::fromLatin1(id), 3.0));
     }
 
     void cleanupTestCase()
@@ -91,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(m_playUtil->currentSongId(), QStringLiteral("s0"));
         // Natural completion of the only song starts it again.
         QSignalSpy durations(m_player, &PlayService::durationChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(durations.size() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(durations.size() >= 2, 20000);
     }
 
     void repeatOneActsOnlyOnCompletion()
@@ -104,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(m_playUtil->currentSongId(), QStringLiteral("s2"));
         // The player moves on by itself to the same song, handed over before the end.
         QSignalSpy advanced(m_player, &PlayService::advanced);
-        QTRY_VERIFY_WITH_TIMEOUT(advanced.size() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(advanced.size() >= 1, 20000);
         QCOMPARE(m_playUtil->currentSongId(), QStringLiteral("s2"));
         QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > 0 && m_player->position() < 900, 3000);
     }
