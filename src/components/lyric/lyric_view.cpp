@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -24,6 +25,7 @@ constexpr int BrowseTimeoutMs = 3000;
 constexpr qreal DragThreshold = 4;
 constexpr qreal FadeShare = 0.2; // the masks reach 20 % of the height from either edge
 constexpr qint64 MeasureSliceMs = 4;  // lines measured between two events at most this long
+constexpr qint64 PaintLayoutMs = 3;   // lines laid out or first drawn within one paint at most this long
 
 QStaticText laidOut(const QString &text, const QFont &font, qreal width, Qt::Alignment align)
 {
@@ -60,6 +62,9 @@ LyricView::LyricView(QWidget *parent)
     m_measureMore.setSingleShot(true);
     m_measureMore.setInterval(0);
     connect(&m_measureMore, &QTimer::timeout, this, &LyricView::measureMoreLines);
+    m_paintRest.setSingleShot(true);
+    m_paintRest.setInterval(0);
+    connect(&m_paintRest, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 
     m_selectionTime->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.8); font-size: 12px;"));
     auto *rule = new QFrame(m_selectionBar);
@@ -199,6 +204,10 @@ void LyricView::measureShownLines()
     // Measuring a line moves only the lines after it: the first shown line stays where it is.
     bool measured = false;
     for (int i = firstShownLine(); i < m_tops.size() && m_tops.at(i) - m_offset <= height(); ++i) {
+        if (!m_measured.at(i) && !mayLayOutMore(i)) {
+            m_paintRest.start();
+            continue;
+        }
         measured = measured || !m_measured.at(i);
         measureLine(i);
         if (i + 1 < m_tops.size())
@@ -233,9 +242,19 @@ void LyricView::measureMoreLines()
         m_measureMore.start();
 }
 
+LyricView::LineTexts &LyricView::textsSlot(int line, bool playing)
+{
+    return m_texts[playing && !m_sameFonts ? 1 : 0][line];
+}
+
+bool LyricView::mayLayOutMore(int line) const
+{
+    return line == m_playing || !m_paintClock.isValid() || m_paintClock.elapsed() < PaintLayoutMs;
+}
+
 const LyricView::LineTexts &LyricView::textsOf(int line, bool playing)
 {
-    LineTexts &texts = m_texts[playing && !m_sameFonts ? 1 : 0][line];
+    LineTexts &texts = textsSlot(line, playing);
     if (texts.ready)
         return texts;
     const LyricLine &lyric = m_model->lines().at(line);
@@ -391,6 +410,8 @@ qreal LyricView::edgeOpacity(qreal y) const
 
 void LyricView::paintEvent(QPaintEvent *)
 {
+    m_paintClock.start();
+    const auto paintDone = qScopeGuard([this] { m_paintClock.invalidate(); });
     ensureLayout();
     if (m_snapPending && !m_browsing) {
         m_snapPending = false;
@@ -414,7 +435,14 @@ void LyricView::paintEvent(QPaintEvent *)
         if (top > height())
             break;
         const bool playing = i == m_playing || (m_browsing && i == m_selected);
+        // A line drawn for the first time in a style has its glyphs to make: it waits for the
+        // next frame once this paint has used its time.
+        if (!textsSlot(i, playing).drawn && !mayLayOutMore(i)) {
+            m_paintRest.start();
+            continue;
+        }
         const LineTexts &texts = textsOf(i, playing);
+        textsSlot(i, playing).drawn = true;
         const MyLyricUi::TextStyle main = playing ? m_ui.getPlayingMainTextStyle() : m_ui.getOtherMainTextStyle();
         const MyLyricUi::TextStyle ext = playing ? m_ui.getPlayingExtTextStyle() : m_ui.getOtherExtTextStyle();
         painter.setOpacity(edgeOpacity(top + m_heights.at(i) / 2));

@@ -3,6 +3,7 @@
 #include "common/lyric_model.h"
 #include "common/my_lyric_ui.h"
 
+#include <QElapsedTimer>
 #include <QStaticText>
 #include <QTimer>
 #include <QWidget>
@@ -56,7 +57,9 @@ private:
     // Lines are laid out lazily: a line's height is a guess until it is measured. The lines in
     // view are measured before they are painted, the others a few at a time between events, so
     // a long lyric never holds the UI thread in one stretch; the lines in view stay in place
-    // while the guesses above them are replaced.
+    // while the guesses above them are replaced. One paint lays out text for a few milliseconds
+    // at most (the playing line always): the first paint of a page, with its fonts still to be
+    // loaded, finishes the other lines in the next frames.
     void ensureLayout();
     void measureLine(int line);
     // Where the view's top goes to hold `line` at the anchor, that line measured first.
@@ -81,8 +84,13 @@ private:
         QStaticText main;
         QStaticText translation;
         bool ready = false;
+        bool drawn = false;
     };
+    LineTexts &textsSlot(int line, bool playing);
     const LineTexts &textsOf(int line, bool playing);
+    // Whether the paint under way may still lay out or first draw a line; outside a paint it
+    // always may.
+    bool mayLayOutMore(int line) const;
 
     LyricModelPtr m_model;
     MyLyricUi m_ui;
@@ -95,6 +103,8 @@ private:
     int m_unmeasured = 0;
     int m_measureCursor = 0;
     QTimer m_measureMore;
+    QElapsedTimer m_paintClock;
+    QTimer m_paintRest; // paints the lines a paint left for the next frame
     // Text layouts are made once per line and style, not on every frame of a scroll.
     QList<LineTexts> m_texts[2];
     bool m_layoutStale = true;
