@@ -2,7 +2,9 @@
 // measured, as a multiple of real time. Then normalisation through the player: songs of pink
 // noise spread over 20 dB of loudness, each measured in the background on its first play, then
 // played again and recorded from a PulseAudio null sink in real time; the recording's loudness
-// against the target. Prints a table; asserts nothing.
+// against the target. Between the two, playback beside the meter: pink noise played and recorded
+// while the meter measures the three-minute songs at idle priority, as it does beside playback,
+// and the recording's drop-outs (underruns) counted. Prints tables; asserts nothing.
 // Usage: loudness_bench [SONGS]
 #include "cached_songs.h"
 #include "null_sink_recorder.h"
@@ -24,9 +26,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <ebur128.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -91,6 +96,60 @@ void meterSpeed(const QTemporaryDir &dir)
                     loudness->samplePeak, seconds * 1000, MeterSeconds / seconds);
     }
 }
+
+// Where the recording falls silent for a millisecond or more, between its first and last sound:
+// how often, and the longest, in ms.
+std::pair<int, double> dropOuts(const QVector<qint16> &frames)
+{
+    const auto sounding = [](qint16 sample) { return std::abs(sample) >= 64; };
+    const auto first = std::find_if(frames.cbegin(), frames.cend(), sounding);
+    const auto last = std::find_if(frames.crbegin(), frames.crend(), sounding).base();
+    int count = 0;
+    qsizetype longest = 0;
+    for (auto at = first; at < last;) {
+        const auto quietEnd = std::find_if(at, last, sounding);
+        if (quietEnd - at >= NullSinkRecorder::Rate / 1000) {
+            ++count;
+            longest = std::max<qsizetype>(longest, quietEnd - at);
+        }
+        at = std::find_if_not(quietEnd, last, sounding);
+    }
+    return {count, longest * 1000.0 / NullSinkRecorder::Rate};
+}
+
+void playbackBesideTheMeter(const QTemporaryDir &dir, NullSinkRecorder &sink)
+{
+    const QString song = dir.filePath(QStringLiteral("played.flac"));
+    if (!makeNoise(song, 60, -10, 7))
+        return;
+    PlayService player;
+    if (!player.init() || !sink.record())
+        return;
+    player.open(song, true);
+    waitUntil([&] { return player.position() > 500; });
+    QThreadPool meterThread;
+    meterThread.setMaxThreadCount(1);
+    meterThread.setThreadPriority(QThread::IdlePriority);
+    QElapsedTimer clock;
+    clock.start();
+    QFuture<int> measuring = QtConcurrent::run(&meterThread, [&dir] {
+        int measured = 0;
+        for (const char *extension : {"flac", "mp3", "ogg", "m4a"}) {
+            QString error;
+            measured += LoudnessMeter::measure(dir.filePath(QStringLiteral("meter.") + QLatin1String(extension)), &error) ? 1 : 0;
+        }
+        return measured;
+    });
+    waitUntil([&] { return measuring.isFinished(); }, 300000);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    sink.stopRecording();
+    player.stop();
+    const auto [count, longestMs] = dropOuts(sink.frames());
+    std::printf("\nplayback beside the meter: %d songs of %d s measured in %.1f s (%.0f× real time) while a song "
+                "played: %d drop-outs of 1 ms or more in %.1f s recorded, the longest %.1f ms\n",
+                measuring.result(), MeterSeconds, seconds, measuring.result() * MeterSeconds / seconds, count,
+                double(sink.frames().size()) / NullSinkRecorder::Rate, longestMs);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,6 +168,7 @@ int main(int argc, char **argv)
         std::printf("no PulseAudio server to record from\n");
         return 1;
     }
+    playbackBesideTheMeter(dir, sink);
     RecordingToasts toasts;
     storage().open(SettingsStore::defaultFilePath());
     // Cached before the player's caches open, as songs played before are.

@@ -337,7 +337,12 @@ void PlayService::advanceTo(qint64 entryId)
     m_nextEntryId = -1;
     ++m_openSerial; // reads asked for the item before are of no use
     beginItem();
-    resendFilterCommands();
+    m_itemSound = m_nextSound;
+    // The item was handed over with the chain of its time; built anew since, it gets the new one.
+    if (m_nextChainSerial != m_chainSerial)
+        rebuildAudioFilters();
+    else
+        resendFilterCommands();
     m_loading = false;
     updateBuffering();
     Q_EMIT advanced(m_advancedTarget);
@@ -351,20 +356,22 @@ bool PlayService::adoptAdvanced(const QString &urlOrFile)
     return true;
 }
 
-void PlayService::queueNext(const QString &urlOrFile, const QString &fileOptions)
+void PlayService::queueNext(const QString &urlOrFile, const ItemSound &sound)
 {
-    if (urlOrFile == m_nextTarget || !ready())
+    if ((urlOrFile == m_nextTarget && sound == m_nextSound) || !ready())
         return;
     // Everything but the current item goes: the item played before and a next one handed earlier.
     command({"playlist-clear"});
     m_nextTarget = urlOrFile;
+    m_nextSound = sound;
+    m_nextChainSerial = m_chainSerial;
     m_nextEntryId = -1;
     ++m_nextSerial;
     if (urlOrFile.isEmpty())
         return;
     const QByteArray target = urlOrFile.toUtf8();
     // libmpv 0.35: loadfile <url> <flags> <options>.
-    const QByteArray options = fileOptions.toUtf8();
+    const QByteArray options = itemOptions(sound);
     command({"loadfile", target.constData(), "append", options.constData()}, AppendReply | m_nextSerial);
 }
 
@@ -439,7 +446,7 @@ void PlayService::reachEnd()
     Q_EMIT completed();
 }
 
-void PlayService::open(const QString &urlOrFile, bool play, const QString &fileOptions)
+void PlayService::open(const QString &urlOrFile, bool play, const ItemSound &sound)
 {
     if (!ready()) {
         // libmpv is missing or would not start (logged then): the item fails like any other.
@@ -449,11 +456,13 @@ void PlayService::open(const QString &urlOrFile, bool play, const QString &fileO
     m_entryId = -1;
     beginItem();
     forgetNext();
-    settleAudioFilters();
+    m_itemSound = sound;
+    // The item's chain is given as text, which holds what the commands changed.
+    m_filterCommands.clear();
     setFlag("pause", !play);
     const QByteArray target = urlOrFile.toUtf8();
     // libmpv 0.35: loadfile <url> <flags> <options>.
-    const QByteArray options = fileOptions.toUtf8();
+    const QByteArray options = itemOptions(sound);
     command({"loadfile", target.constData(), "replace", options.constData()}, ++m_openSerial);
     setPlaying(play);
     updateBuffering();

@@ -58,18 +58,26 @@ public:
     void initInBackground();
     bool isInitialised() const { return m_mpv != nullptr; }
 
+    // What one item plays with apart from what all items share.
+    struct ItemSound
+    {
+        // The item's own gain in dB, applied inside its filter chain, so it holds from the item's
+        // first sample to its last even where two items join without a gap (the engine's own gain
+        // is applied at its output, where the end of the item before is still queued). While it is
+        // set the engine applies no gain from the item's tags.
+        std::optional<double> gainDb;
+        bool operator==(const ItemSound &) const = default;
+    };
     // Opens a URL or a local file path in place of the current item, paused unless `play`.
-    // `fileOptions` are engine options for that item alone, in the engine's notation
-    // ("replaygain-fallback=-3.50").
-    void open(const QString &urlOrFile, bool play = false, const QString &fileOptions = QString());
+    void open(const QString &urlOrFile, bool play = false, const ItemSound &sound = {});
     void play();
     void pause();
     // Unloads the current item.
     void stop();
     // The item to play when the current one ends, handed over now so that the two join without
     // a gap or a lost sample (the engine opens it ahead of the end). Replaces an earlier one; ""
-    // withdraws it, and the current item then completes. `fileOptions` as for open().
-    void queueNext(const QString &urlOrFile, const QString &fileOptions = QString());
+    // withdraws it, and the current item then completes.
+    void queueNext(const QString &urlOrFile, const ItemSound &sound = {});
     // After advanced(): true once for the item the player moved on to, which a load then takes
     // as opened instead of opening it again.
     bool adoptAdvanced(const QString &urlOrFile);
@@ -94,6 +102,8 @@ public:
     // building it anew, so the sound changes without a drop or a click. `chain` must differ from
     // the running one only by what the commands change; items opened later start with it.
     void retuneAudioFilters(const QString &chain, const QList<FilterCommand> &commands);
+    // Changes the current item's own gain while it plays (see ItemSound).
+    void setItemGain(std::optional<double> gainDb);
 
     // A sound device the engine can play on, by the engine's name for it; "auto" is the system's
     // own choice.
@@ -142,8 +152,13 @@ private:
     void handleEvent(const mpv_event &event);
     void handleProperty(const mpv_event_property &property);
     void readAudioDevices(const mpv_event_property &property);
-    // Before an item opens: a chain retuned by commands is given to the engine as text.
-    void settleAudioFilters();
+    // The chain the current item, or one with `gainDb`, plays with.
+    QString itemChain(std::optional<double> gainDb) const;
+    // Gives the engine the chain as text, which builds its filters anew.
+    void rebuildAudioFilters();
+    // The engine's options for an item of its own: its chain and whether the engine's gain
+    // applies, in the engine's notation for loadfile.
+    QByteArray itemOptions(const ItemSound &sound) const;
     // After the engine moved on by itself: a song at another sample rate makes it rebuild the
     // chain's filters from the text it had, so the commands go again.
     void resendFilterCommands();
@@ -198,6 +213,9 @@ private:
     // The item handed over by queueNext(): its target, its append's serial until the reply tells
     // its entry id, and that id. Only one waits at a time; an older one is removed first.
     QString m_nextTarget;
+    ItemSound m_nextSound;
+    // The chain the next item was handed over with, by the serial of setAudioFilters().
+    quint64 m_nextChainSerial = 0;
     quint64 m_nextSerial = 0;
     qint64 m_nextEntryId = -1;
     // The item the player moved on to, until a load adopts it.
@@ -226,5 +244,9 @@ private:
     // last had it as text.
     QString m_audioFilters;
     QList<FilterCommand> m_filterCommands;
+    // Counts the chains built anew, so an item handed over before a rebuild is given the new one.
+    quint64 m_chainSerial = 0;
+    // What the current item plays with of its own.
+    ItemSound m_itemSound;
     QList<AudioDevice> m_audioDevices;
 };

@@ -3,12 +3,25 @@
 #include "platform/logger.h"
 #include "service/mpv_library.h"
 
+#include <cmath>
 #include <cstring>
 
 // The sound path of the player: the audio filter chain and the output device.
 
 namespace {
 const Logger s_log("PlayService");
+// The label of the filter that carries an item's own gain.
+const QString ItemGainLabel = QStringLiteral("lumora-gain");
+
+bool hasGain(std::optional<double> gainDb)
+{
+    return gainDb && std::abs(*gainDb) >= 0.005;
+}
+
+QString decibels(double db)
+{
+    return QString::number(db, 'f', 2) + QStringLiteral("dB");
+}
 
 QString textOf(const mpv_node &node)
 {
@@ -34,8 +47,51 @@ PlayService::AudioDevice deviceOf(const mpv_node &node)
 void PlayService::setAudioFilters(const QString &chain)
 {
     m_audioFilters = chain;
+    ++m_chainSerial;
+    rebuildAudioFilters();
+}
+
+void PlayService::rebuildAudioFilters()
+{
     m_filterCommands.clear();
-    setEngineOption("af", chain);
+    setEngineOption("af", itemChain(m_itemSound.gainDb));
+}
+
+QString PlayService::itemChain(std::optional<double> gainDb) const
+{
+    // Without a gain of its own an item plays the shared chain exactly.
+    if (!hasGain(gainDb))
+        return m_audioFilters;
+    const QString gain = QStringLiteral("@%1:lavfi-volume=volume=%2:precision=float").arg(ItemGainLabel, decibels(*gainDb));
+    return m_audioFilters.isEmpty() ? gain : gain + u',' + m_audioFilters;
+}
+
+QByteArray PlayService::itemOptions(const ItemSound &sound) const
+{
+    // The chain holds commas: it is quoted the engine's way, by its length in bytes.
+    const QByteArray chain = itemChain(sound.gainDb).toUtf8();
+    QByteArray options = "af=%" + QByteArray::number(chain.size()) + '%' + chain;
+    if (sound.gainDb)
+        options += ",replaygain=no";
+    return options;
+}
+
+void PlayService::setItemGain(std::optional<double> gainDb)
+{
+    if (gainDb == m_itemSound.gainDb)
+        return;
+    const bool filterStays = hasGain(m_itemSound.gainDb) && hasGain(gainDb);
+    m_itemSound.gainDb = gainDb;
+    if (!ready())
+        return;
+    if (!filterStays) {
+        rebuildAudioFilters();
+        return;
+    }
+    // Not kept with the equalizer's commands: the next item has a gain of its own.
+    const QByteArray label = ItemGainLabel.toUtf8();
+    const QByteArray gain = decibels(*gainDb).toUtf8();
+    command({"af-command", label.constData(), "volume", gain.constData()}, FilterCommandReply);
 }
 
 void PlayService::setEngineOption(const char *name, const QString &value)
@@ -65,13 +121,6 @@ void PlayService::retuneAudioFilters(const QString &chain, const QList<FilterCom
         const QByteArray argument = each.argument.toUtf8();
         command({"af-command", label.constData(), name.constData(), argument.constData()}, FilterCommandReply);
     }
-}
-
-void PlayService::settleAudioFilters()
-{
-    // Setting the chain rebuilds it: only here, where the item is replaced anyway.
-    if (!m_filterCommands.isEmpty())
-        setAudioFilters(m_audioFilters);
 }
 
 void PlayService::resendFilterCommands()

@@ -234,11 +234,14 @@ void PlayUtil::openMedia(const QString &urlOrFile)
     m_openedStream = urlOrFile.contains(QStringLiteral("://"));
     if (!m_player)
         return;
-    // The song the player moved on to by itself is open already, and playing.
-    if (m_player->adoptAdvanced(urlOrFile))
+    // The song the player moved on to by itself is open already, and playing: with the gain it
+    // was handed over with, unless it was measured since.
+    if (m_player->adoptAdvanced(urlOrFile)) {
         isBuffering.set(m_player->isBuffering());
-    else
-        m_player->open(urlOrFile, false, m_sound->loudness()->loadedSongOptions());
+        m_player->setItemGain(m_sound->loudness()->loadedSongSound().gainDb);
+    } else {
+        m_player->open(urlOrFile, false, m_sound->loudness()->loadedSongSound());
+    }
 }
 
 QCoro::Task<QString> PlayUtil::engineAddressOf(Song song)
@@ -502,7 +505,7 @@ QCoro::Task<> PlayUtil::readSongInfo(Song song, QString file)
     if (stillLoaded && !artist.isEmpty())
         songArtist.set(artist);
     applyEmbeddedCover(song.songId, tags->coverArt, tags->coverMimeType);
-    m_sound->loudness()->tagsRead(song.songId, tags->loudness, file);
+    m_sound->loudness()->tagsRead(song.songId, *tags, file);
     // Rows show the title and artist from now on, and the name order sorts the song by its title.
     SongTagTexts::instance().remember(song.songId, tags->title, artist);
     if (const QString db = DbUtil::getDbFilePath(); !db.isEmpty() && !tags->title.isEmpty())

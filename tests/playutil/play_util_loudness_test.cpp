@@ -23,7 +23,8 @@ namespace {
 constexpr int WaitMs = 60000;
 constexpr int SongSeconds = 3;
 
-// A 997 Hz sine of the same amplitude in both channels measures 20·log10(amplitude) LUFS.
+// A 997 Hz sine of the same amplitude in both channels measures 20·log10(amplitude) LUFS. Both
+// songs are of one album.
 struct SineSong
 {
     const char *id;
@@ -41,7 +42,8 @@ bool makeSine(const QString &path, double amplitude)
     ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),
-                                            QStringLiteral("aevalsrc=%1|%1:s=48000:d=%2").arg(channel).arg(SongSeconds), path});
+                                            QStringLiteral("aevalsrc=%1|%1:s=48000:d=%2").arg(channel).arg(SongSeconds),
+                                            QStringLiteral("-metadata"), QStringLiteral("album=Sines"), path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
@@ -158,25 +160,42 @@ private Q_SLOTS:
         const qsizetype last = frames.crend() - std::find_if(frames.crbegin(), frames.crend(), sounding);
         const qsizetype join = first + SongSeconds * NullSinkRecorder::Rate;
         QVERIFY(last - join > NullSinkRecorder::Rate / 2);
-        // The largest distance from the target over the 10 ms windows of [from, to), in dB.
-        const auto worstOffDb = [&](qsizetype from, qsizetype to) {
+        // The 10 ms window of [from, to) farthest from the target: its distance in dB, and where it
+        // starts in ms from the join.
+        const auto worstOff = [&](qsizetype from, qsizetype to) {
             constexpr qsizetype Window = NullSinkRecorder::Rate / 100;
-            double worst = 0;
+            std::pair<double, double> worst{0, 0};
             for (qsizetype at = from; at + Window <= to; at += Window) {
                 const qint16 loudest = *std::max_element(frames.cbegin() + at, frames.cbegin() + at + Window,
                                                          [](qint16 a, qint16 b) { return std::abs(a) < std::abs(b); });
                 const double off = decibels(std::abs(loudest) / 32768.0 / TargetAmplitude);
-                worst = std::abs(off) > std::abs(worst) ? off : worst;
+                if (std::abs(off) > std::abs(worst.first))
+                    worst = {off, (at - join) * 1000.0 / NullSinkRecorder::Rate};
             }
             return worst;
         };
-        const double afterJoin = worstOffDb(join, last);
-        QVERIFY2(std::abs(afterJoin) < 1.0, qPrintable(QString::number(afterJoin)));
-        const double beforeJoin = worstOffDb(first, join);
-        QEXPECT_FAIL("", "the engine applies a song's gain to the audio output, which still holds the last "
-                         "~200 ms of the song before it",
-                     Continue);
-        QVERIFY2(std::abs(beforeJoin) < 1.0, qPrintable(QString::number(beforeJoin)));
+        for (const auto &[from, to] : {std::pair(first, join), std::pair(join, last)}) {
+            const auto [offDb, atMs] = worstOff(from, to);
+            QVERIFY2(std::abs(offDb) < 1.0, qPrintable(QStringLiteral("%1 dB at %2 ms from the join").arg(offDb).arg(atMs)));
+        }
+    }
+
+    // By album, once both songs of the album are measured, each gets the album's gain: the loud
+    // one stays louder than the quiet one by what it was.
+    void albumModeKeepsTheAlbumsOwnBalance()
+    {
+        const QJsonObject stored = info(Quiet);
+        const double albumLufs = 10.0 * std::log10((std::pow(10.0, Loud.lufs() / 10.0) + std::pow(10.0, Quiet.lufs() / 10.0)) / 2);
+        QVERIFY2(std::abs(stored.value(LoudnessMeasuring::AlbumLoudnessKey).toDouble() - albumLufs) < 0.3,
+                 qPrintable(QString::number(stored.value(LoudnessMeasuring::AlbumLoudnessKey).toDouble())));
+        QCOMPARE(info(Loud).value(LoudnessMeasuring::AlbumLoudnessKey), stored.value(LoudnessMeasuring::AlbumLoudnessKey));
+        loudness()->setMode(LoudnessLevel::ByAlbum);
+        for (const SineSong &song : {Loud, Quiet}) {
+            const double heard = heardAmplitude(song);
+            const double offDb = decibels(heard / song.amplitude) - (LoudnessLevel::TargetLufs - albumLufs);
+            QVERIFY2(std::abs(offDb) < 0.5, qPrintable(QStringLiteral("%1 heard %2 dB off the album's gain").arg(song.id).arg(offDb)));
+        }
+        loudness()->setMode(LoudnessLevel::ByTrack);
     }
 
     // The preamp lifts the level.
@@ -194,23 +213,46 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonObject>("info");
         QTest::addColumn<double>("preampDb");
+        QTest::addColumn<LoudnessLevel::Mode>("mode");
         QTest::addColumn<double>("gainDb");
         const QString lufs = LoudnessMeasuring::LoudnessKey;
         const QString peak = LoudnessMeasuring::PeakKey;
-        QTest::newRow("room below the peak") << QJsonObject{{lufs, -30.0}, {peak, 0.1}} << 0.0 << 12.0;
-        QTest::newRow("held by the peak") << QJsonObject{{lufs, -30.0}, {peak, 0.5}} << 0.0 << -decibels(0.5);
-        QTest::newRow("preamp held by the peak") << QJsonObject{{lufs, -20.0}, {peak, 0.5}} << 12.0 << -decibels(0.5);
-        QTest::newRow("lowered") << QJsonObject{{lufs, -6.0}, {peak, 1.0}} << 0.0 << -12.0;
-        QTest::newRow("silent") << QJsonObject{{lufs, -70.0}, {peak, 0.0}} << 0.0 << 0.0;
-        QTest::newRow("not measured") << QJsonObject() << 6.0 << 0.0;
+        const QString albumLufs = LoudnessMeasuring::AlbumLoudnessKey;
+        const QString albumPeak = LoudnessMeasuring::AlbumPeakKey;
+        const auto byTrack = LoudnessLevel::ByTrack;
+        const auto byAlbum = LoudnessLevel::ByAlbum;
+        QTest::newRow("room below the peak") << QJsonObject{{lufs, -30.0}, {peak, 0.1}} << 0.0 << byTrack << 12.0;
+        QTest::newRow("held by the peak") << QJsonObject{{lufs, -30.0}, {peak, 0.5}} << 0.0 << byTrack << -decibels(0.5);
+        QTest::newRow("preamp held by the peak") << QJsonObject{{lufs, -20.0}, {peak, 0.5}} << 12.0 << byTrack << -decibels(0.5);
+        QTest::newRow("lowered") << QJsonObject{{lufs, -6.0}, {peak, 1.0}} << 0.0 << byTrack << -12.0;
+        QTest::newRow("silent") << QJsonObject{{lufs, -70.0}, {peak, 0.0}} << 0.0 << byTrack << 0.0;
+        QTest::newRow("not measured") << QJsonObject() << 6.0 << byTrack << 0.0;
+        const QJsonObject ofAlbum{{lufs, -30.0}, {peak, 0.1}, {albumLufs, -20.0}, {albumPeak, 0.5}};
+        QTest::newRow("album by track") << ofAlbum << 0.0 << byTrack << 12.0;
+        QTest::newRow("album, held by the album's peak") << ofAlbum << 12.0 << byAlbum << -decibels(0.5);
+        QTest::newRow("album") << ofAlbum << 0.0 << byAlbum << 2.0;
+        QTest::newRow("album not known") << QJsonObject{{lufs, -30.0}, {peak, 0.1}} << 0.0 << byAlbum << 12.0;
     }
 
     void gainIsLimitedByThePeak()
     {
         QFETCH(QJsonObject, info);
         QFETCH(double, preampDb);
+        QFETCH(LoudnessLevel::Mode, mode);
         QFETCH(double, gainDb);
-        QVERIFY(std::abs(LoudnessLevel::measuredGainDb(info, preampDb) - gainDb) < 1e-9);
+        QVERIFY(std::abs(LoudnessLevel::measuredGainDb(info, preampDb, mode) - gainDb) < 1e-9);
+    }
+
+    // The album's values wait for every song of it; the loudness is averaged by energy.
+    void albumValuesOfItsSongs()
+    {
+        const QString lufs = LoudnessMeasuring::LoudnessKey;
+        const QString peak = LoudnessMeasuring::PeakKey;
+        QVERIFY(LoudnessMeasuring::albumValues({QJsonObject{{lufs, -10.0}, {peak, 0.5}}, QJsonObject()}).isEmpty());
+        const QJsonObject album =
+            LoudnessMeasuring::albumValues({QJsonObject{{lufs, -10.0}, {peak, 0.5}}, QJsonObject{{lufs, -20.0}, {peak, 0.9}}});
+        QVERIFY(std::abs(album.value(LoudnessMeasuring::AlbumLoudnessKey).toDouble() - 10.0 * std::log10(0.055)) < 1e-9);
+        QCOMPARE(album.value(LoudnessMeasuring::AlbumPeakKey).toDouble(), 0.9);
     }
 };
 

@@ -14,9 +14,6 @@ namespace {
 const QString TaggedKey = QStringLiteral("loudnessTagged");
 // Songs quieter than this throughout (silence) get no gain.
 constexpr double QuietestLufs = -70.0;
-// The engine's gain for songs without gain tags.
-constexpr const char *FallbackOption = "replaygain-fallback";
-
 } // namespace
 
 const QList<std::pair<LoudnessLevel::Mode, QString>> &LoudnessLevel::modeChoices()
@@ -67,7 +64,6 @@ void LoudnessLevel::songLoaded(const QString &songId, const QJsonObject &info)
     m_songId = songId;
     m_songLoudness = info;
     m_songFile.clear();
-    applyFallback();
 }
 
 void LoudnessLevel::measureIfNeeded(const QString &songId, const QJsonObject &info, const QString &cachedFile)
@@ -80,34 +76,41 @@ void LoudnessLevel::measureIfNeeded(const QString &songId, const QJsonObject &in
     m_measuring->enqueue(songId, cachedFile);
 }
 
-void LoudnessLevel::tagsRead(const QString &songId, const LoudnessTags &tags, const QString &cachedFile)
+void LoudnessLevel::tagsRead(const QString &songId, const AudioTags &tags, const QString &cachedFile)
 {
-    if (tags.isEmpty()) {
-        measureIfNeeded(songId, songId == m_songId ? m_songLoudness : QJsonObject(), cachedFile);
-        return;
+    const bool tagged = !tags.loudness.isEmpty();
+    const QString album = LoudnessMeasuring::albumOf(tags);
+    QJsonObject found;
+    if (tagged)
+        found.insert(TaggedKey, true);
+    else if (!album.isEmpty())
+        found.insert(LoudnessMeasuring::AlbumKey, album); // its album waits for its measure
+    if (songId == m_songId) {
+        for (auto it = found.begin(); it != found.end(); ++it)
+            m_songLoudness.insert(it.key(), it.value());
     }
-    if (songId == m_songId)
-        m_songLoudness.insert(TaggedKey, true);
-    SongInfoFile::update(songId, QJsonObject{{TaggedKey, true}}, SongInfoFile::Priority::Background);
+    if (!found.isEmpty())
+        SongInfoFile::update(songId, found, SongInfoFile::Priority::Background);
+    if (!tagged)
+        measureIfNeeded(songId, songId == m_songId ? m_songLoudness : found, cachedFile);
 }
 
-QString LoudnessLevel::fileOptions(const QJsonObject &info) const
+PlayService::ItemSound LoudnessLevel::itemSound(const QJsonObject &info) const
 {
-    return QLatin1String(FallbackOption) + u'=' + QString::number(gainOf(info), 'f', 2);
+    if (mode() == Off || !info.value(LoudnessMeasuring::LoudnessKey).isDouble())
+        return {};
+    return {measuredGainDb(info, preampDb(), Mode(mode()))};
 }
 
-double LoudnessLevel::gainOf(const QJsonObject &info) const
+double LoudnessLevel::measuredGainDb(const QJsonObject &info, double preampDb, Mode mode)
 {
-    return mode() == Off ? 0.0 : measuredGainDb(info, preampDb());
-}
-
-double LoudnessLevel::measuredGainDb(const QJsonObject &info, double preampDb)
-{
-    const QJsonValue loudness = info.value(LoudnessMeasuring::LoudnessKey);
+    // By album once the album's values are known; by the song's own until then.
+    const bool byAlbum = mode == ByAlbum && info.value(LoudnessMeasuring::AlbumLoudnessKey).isDouble();
+    const QJsonValue loudness = info.value(byAlbum ? LoudnessMeasuring::AlbumLoudnessKey : LoudnessMeasuring::LoudnessKey);
     if (!loudness.isDouble() || loudness.toDouble() <= QuietestLufs)
         return 0.0;
     const double gain = TargetLufs - loudness.toDouble() + preampDb;
-    const double peak = info.value(LoudnessMeasuring::PeakKey).toDouble();
+    const double peak = info.value(byAlbum ? LoudnessMeasuring::AlbumPeakKey : LoudnessMeasuring::PeakKey).toDouble();
     // The loudest sample stays at or below full scale.
     const double headroom = peak > 0 ? -20.0 * std::log10(peak) : gain;
     return std::min(gain, headroom);
@@ -120,7 +123,7 @@ void LoudnessLevel::onMeasured(const QString &songId, const QJsonObject &values)
     // The loaded song plays at its level from now on.
     for (auto it = values.begin(); it != values.end(); ++it)
         m_songLoudness.insert(it.key(), it.value());
-    applyFallback();
+    applySongGain();
 }
 
 void LoudnessLevel::apply()
@@ -132,14 +135,11 @@ void LoudnessLevel::apply()
     m_player->setEngineOption("replaygain-preamp", QString::number(preampDb(), 'f', 2));
     // The engine lowers a tagged song's gain so that its tagged peak does not clip.
     m_player->setEngineOption("replaygain-clip", QStringLiteral("no"));
-    applyFallback();
+    applySongGain();
 }
 
-void LoudnessLevel::applyFallback()
+void LoudnessLevel::applySongGain()
 {
-    // The engine applies its fallback gain to every song without gain tags, even with the mode
-    // off: it carries the loaded song's measured gain, or nothing. Set while the song plays, it
-    // lasts until the song is replaced.
     if (m_player)
-        m_player->setEngineOption(FallbackOption, QString::number(gainOf(m_songLoudness), 'f', 2));
+        m_player->setItemGain(loadedSongSound().gainDb);
 }

@@ -1,20 +1,20 @@
 #pragma once
 
 #include "framework/observable.h"
+#include "service/play_service.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 
-struct LoudnessTags;
+struct AudioTags;
 class LoudnessMeasuring;
-class PlayService;
 
 // Even loudness: songs play near one level, by their own loudness or by their album's. Gains in
 // a song's tags (ReplayGain, R128) are applied by the engine itself, limited by the tagged peak;
-// a song without them is measured in the background once it is cached, and from then on gets the
-// engine's fallback gain for it, limited by its measured peak, so it never clips either. The mode
-// and the preamp are kept in the settings store.
+// a song without them is measured in the background once it is cached, and from then on plays
+// with a gain of its own in its filter chain, limited by its measured peak, so it never clips
+// either. The mode and the preamp are kept in the settings store.
 class LoudnessLevel : public QObject
 {
     Q_OBJECT
@@ -43,22 +43,23 @@ public:
     // The song's whole audio file is cached: measured unless its information says it carries gain
     // tags or was measured. Also measured when the mode is turned on while it is loaded.
     void measureIfNeeded(const QString &songId, const QJsonObject &info, const QString &cachedFile);
-    // The song's tags were read from its cached file: a song without gain tags is measured.
-    void tagsRead(const QString &songId, const LoudnessTags &tags, const QString &cachedFile);
+    // The song's tags were read from its cached file: a song without gain tags is noted as a song
+    // of its album, and measured.
+    void tagsRead(const QString &songId, const AudioTags &tags, const QString &cachedFile);
 
-    // The engine's options for opening a song: its measured gain applies from its start. Every
-    // song is opened with them, so no song keeps a gain set for another one.
-    QString fileOptions(const QJsonObject &info) const;
-    QString loadedSongOptions() const { return fileOptions(m_songLoudness); }
+    // How the player opens a song: with its measured gain, if it has one, from its first sample.
+    PlayService::ItemSound itemSound(const QJsonObject &info) const;
+    PlayService::ItemSound loadedSongSound() const { return itemSound(m_songLoudness); }
 
     // The gain, in dB, that brings a measured song to the target with `preampDb` more, held
-    // below the level at which its peak would clip; 0 for a song not measured.
-    static double measuredGainDb(const QJsonObject &info, double preampDb);
+    // below the level at which its peak would clip; 0 for a song not measured. By album, the
+    // album's values are used where they are known.
+    static double measuredGainDb(const QJsonObject &info, double preampDb, Mode mode = ByTrack);
 
 private:
     void apply();
-    void applyFallback();
-    double gainOf(const QJsonObject &info) const;
+    // The loaded song's gain, set again while it plays.
+    void applySongGain();
     void onMeasured(const QString &songId, const QJsonObject &values);
 
     QPointer<PlayService> m_player;

@@ -78,7 +78,7 @@ QCoro::Task<> NextSongHandover::handOver()
     if (address.isEmpty())
         s_log.fine(QStringLiteral("下一首没有可用的地址：") + song.songId);
     m_handedSongId = address.isEmpty() ? QString() : song.songId;
-    m_player->queueNext(address, m_playUtil->sound()->loudness()->fileOptions(info.value_or(QJsonObject())));
+    m_player->queueNext(address, m_playUtil->sound()->loudness()->itemSound(info.value_or(QJsonObject())));
 }
 
 void NextSongHandover::onAdvanced()

@@ -91,3 +91,28 @@ QCoro::Task<> SongInfoFile::update(QString songId, QJsonObject values, Priority 
     if (!written)
         s_log.severe(QStringLiteral("歌曲信息文件写入失败：") + path);
 }
+
+QCoro::Task<QJsonObject> SongInfoFile::updateGroup(QString key, QJsonValue value, GroupValues valuesFor, Priority priority)
+{
+    const QString root = folder();
+    QFuture<QJsonObject> writing = runSerially(priority, [root, key, value, valuesFor] {
+        QStringList paths;
+        QList<QJsonObject> group;
+        for (const QFileInfo &entry : QDir(root).entryInfoList(QDir::Files)) {
+            std::optional<QJsonObject> info = readNow(entry.filePath());
+            if (info && info->value(key) == value) {
+                paths.append(entry.filePath());
+                group.append(*info);
+            }
+        }
+        const QJsonObject values = group.isEmpty() ? QJsonObject() : valuesFor(group);
+        for (const QString &path : std::as_const(paths)) {
+            if (values.isEmpty())
+                break;
+            if (!updateNow(path, values))
+                s_log.severe(QStringLiteral("歌曲信息文件写入失败：") + path);
+        }
+        return values;
+    });
+    co_return co_await writing;
+}

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The per-song information files in the cache folder's "libCachedInfoData": one UTF-8 JSON object
@@ -28,4 +29,10 @@ public:
     static QCoro::Task<std::optional<QJsonObject>> read(QString songId, Priority priority = Priority::Normal);
     // Sets the given keys, keeping every other key of the file.
     static QCoro::Task<> update(QString songId, QJsonObject values, Priority priority = Priority::Normal);
+    // Sets the same keys in every song whose information holds `value` under `key`: `valuesFor`
+    // is given the information of all of them and returns the keys to set (none when empty), which
+    // are returned too. Reads the whole folder.
+    using GroupValues = std::function<QJsonObject(const QList<QJsonObject> &group)>;
+    static QCoro::Task<QJsonObject> updateGroup(QString key, QJsonValue value, GroupValues valuesFor,
+                                                Priority priority = Priority::Normal);
 };
