@@ -112,6 +112,15 @@ QCoro::Task<QString> DownloadCache::downloadFile(QUrl url, QString key)
     co_return enter(key, tempPath, fileName);
 }
 
+void DownloadCache::cancelDownloads(const QString &key)
+{
+    const QList<QPointer<QNetworkReply>> replies = m_running.values(key);
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (reply)
+            reply->abort();
+    }
+}
+
 QCoro::Task<QString> DownloadCache::storeData(QByteArray data, QString key, QString suffix)
 {
     if (!isValidKey(key) || !isValidKey(suffix))
@@ -178,7 +187,11 @@ QCoro::Task<> DownloadCache::fetchInto(QUrl url, QString tempPath, QString key)
         }
     };
     connect(raw, &QNetworkReply::readyRead, raw, writeChunk);
+    QPointer<DownloadCache> self(this);
+    m_running.insert(key, raw);
     co_await raw;
+    if (self)
+        m_running.remove(key, raw);
     raw->disconnect();
     writeChunk();
     const bool flushed = file.flush();

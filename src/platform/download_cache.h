@@ -5,7 +5,9 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QMultiHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -16,6 +18,7 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // A download into the cache failed: refused key, network or HTTP error, short body, disk error.
 class DownloadCacheError : public std::runtime_error
@@ -67,6 +70,9 @@ public:
     // Downloads `url` into the cache under `key` (replacing an earlier entry) and returns the
     // stored file's absolute path. Throws DownloadCacheError; nothing of a failed download stays.
     QCoro::Task<QString> downloadFile(QUrl url, QString key);
+
+    // Ends the downloads under `key` in progress; each fails as a network error would.
+    void cancelDownloads(const QString &key);
 
     // Stores `data` under `key` as a download would, in a file named with `suffix` (a picture
     // found inside a song, say), and returns the stored file's absolute path. Throws
@@ -122,4 +128,5 @@ private:
     QNetworkAccessManager *m_network;
     std::function<qint64()> m_nowMs;
     quint64 m_downloadSerial = 0;
+    QMultiHash<QString, QPointer<QNetworkReply>> m_running; // downloads in progress by key
 };

@@ -13,6 +13,7 @@
 #include "utils/play/next_song_handover.h"
 #include "utils/play/sleep_timer.h"
 #include "utils/play/song_info_file.h"
+#include "utils/play/song_prefetcher.h"
 #include "utils/play/sound_state.h"
 #include "utils/play/streamed_tags.h"
 #include "utils/toast_util.h"
@@ -71,6 +72,7 @@ void PlayUtil::onInit()
                                     Settings::cacheCapBytes.get(), this);
     m_cacheBudget->addKeepSource([this] { return songsKeptForQueue(); });
     m_cacheBudget->enforce();
+    m_prefetcher = new SongPrefetcher(this, m_songCache);
     m_streamedTags = new StreamedTags(m_songCache, this);
     connect(m_streamedTags, &StreamedTags::tagsRead, this, &PlayUtil::showStreamedTags);
     initCurrentSongFromStorage();

@@ -20,6 +20,7 @@ class CacheBudget;
 class DownloadCache;
 class NextSongHandover;
 class PlayService;
+class SongPrefetcher;
 class SoundState;
 class StreamedTags;
 
@@ -263,6 +264,7 @@ private:
     QSet<QString> m_deletedSongIds;
     DownloadCache *m_externalLyricCache = nullptr;
     CacheBudget *m_cacheBudget = nullptr;
+    SongPrefetcher *m_prefetcher = nullptr;
     QSet<QString> m_songsCaching; // songs whose download into the cache runs
     StreamedTags *m_streamedTags = nullptr;
     QString m_embeddedCoverSongId; // the song whose embedded cover is being stored

@@ -219,8 +219,12 @@ private Q_SLOTS:
         navigator.show();
         QVERIFY(navigator.push(QStringLiteral("/setting")));
         QTRY_VERIFY(lumora::test::visibleButton(QStringLiteral("调整均衡器")));
-        auto *devices = navigator.currentPage()->findChild<QComboBox *>();
-        QCOMPARE(devices->accessibleName(), QStringLiteral("输出设备"));
+        QComboBox *devices = nullptr;
+        for (QComboBox *box : navigator.currentPage()->findChildren<QComboBox *>()) {
+            if (box->accessibleName() == QStringLiteral("输出设备"))
+                devices = box;
+        }
+        QVERIFY(devices);
         QCOMPARE(devices->currentText(), QStringLiteral("跟随系统"));
         if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR"))
             navigator.currentPage()->grab().save(qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + QStringLiteral("/setting.png"));
