@@ -1,5 +1,6 @@
 #include "platform/download_cache.h"
 
+#include "platform/cache_eviction.h"
 #include "platform/logger.h"
 
 #include <QCoreApplication>
@@ -57,16 +58,7 @@ DownloadCache::DownloadCache(const QString &cacheKey, std::chrono::seconds stale
     connect(&m_indexWriter, &IndexFileWriter::written, this, &DownloadCache::indexSaved);
     loadIndex();
     dropStaleEntries();
-    const QString dir = directory();
-    const QString ownTag = processTag();
-    (void)QtConcurrent::run([dir, ownTag] {
-        // Matched by hand: a name filter would be turned into a regular expression.
-        const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden);
-        for (const QString &name : names) {
-            if (name.endsWith(TempSuffix) && !name.contains(ownTag))
-                QFile::remove(dir + u'/' + name);
-        }
-    });
+    removeUnindexedFiles();
 }
 
 DownloadCache::~DownloadCache() = default;
@@ -120,6 +112,15 @@ QCoro::Task<QString> DownloadCache::downloadFile(QUrl url, QString key)
     co_return enter(key, tempPath, fileName);
 }
 
+void DownloadCache::cancelDownloads(const QString &key)
+{
+    const QList<QPointer<QNetworkReply>> replies = m_running.values(key);
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (reply)
+            reply->abort();
+    }
+}
+
 QCoro::Task<QString> DownloadCache::storeData(QByteArray data, QString key, QString suffix)
 {
     if (!isValidKey(key) || !isValidKey(suffix))
@@ -156,6 +157,7 @@ QString DownloadCache::enter(const QString &key, const QString &tempPath, const 
     enforceEntryLimit();
     saveIndex();
     s_log.fine(QStringLiteral("%1: stored %2").arg(m_cacheKey, key));
+    Q_EMIT stored(key);
     return path;
 }
 
@@ -185,7 +187,11 @@ QCoro::Task<> DownloadCache::fetchInto(QUrl url, QString tempPath, QString key)
         }
     };
     connect(raw, &QNetworkReply::readyRead, raw, writeChunk);
+    QPointer<DownloadCache> self(this);
+    m_running.insert(key, raw);
     co_await raw;
+    if (self)
+        m_running.remove(key, raw);
     raw->disconnect();
     writeChunk();
     const bool flushed = file.flush();
@@ -204,6 +210,39 @@ QCoro::Task<> DownloadCache::fetchInto(QUrl url, QString tempPath, QString key)
                                      .arg(stripQuery(url))
                                      .arg(file.size())
                                      .arg(length.toLongLong()));
+}
+
+void DownloadCache::recordPlay(const QString &key)
+{
+    if (!m_index.contains(key))
+        return;
+    QJsonObject entry = m_index.value(key).toObject();
+    const qint64 now = m_nowMs();
+    const qint64 last = entry.value(QStringLiteral("played")).toInteger(entry.value(QStringLiteral("stored")).toInteger());
+    entry.insert(QStringLiteral("weight"), CacheValue::afterPlay(entry.value(QStringLiteral("weight")).toDouble(), last, now));
+    entry.insert(QStringLiteral("played"), now);
+    m_index.insert(key, entry);
+    saveIndex();
+}
+
+QStringList DownloadCache::evict(const QStringList &keys, const QJsonObject &seen)
+{
+    QStringList removed;
+    QStringList paths;
+    for (const QString &key : keys) {
+        const QJsonValue entry = m_index.value(key);
+        if (entry.isUndefined() || entry != seen.value(key))
+            continue;
+        paths << directory() + u'/' + entry.toObject().value(QStringLiteral("file")).toString();
+        m_index.remove(key);
+        removed << key;
+    }
+    if (removed.isEmpty())
+        return removed;
+    saveIndex();
+    deleteFilesInBackground(paths);
+    s_log.fine(QStringLiteral("%1: evicted %2").arg(m_cacheKey, removed.join(u',')));
+    return removed;
 }
 
 QCoro::Task<> DownloadCache::emptyCache()
@@ -261,8 +300,10 @@ void DownloadCache::saveIndex()
 
 bool DownloadCache::isStale(const QJsonObject &entry) const
 {
+    // A file played lately is fresh however long ago it was stored.
     const qint64 stored = entry.value(QStringLiteral("stored")).toInteger();
-    return m_nowMs() - stored > std::chrono::milliseconds(m_stalePeriod).count();
+    const qint64 touched = std::max(stored, entry.value(QStringLiteral("played")).toInteger(stored));
+    return m_nowMs() - touched > std::chrono::milliseconds(m_stalePeriod).count();
 }
 
 void DownloadCache::removeEntry(const QString &key)
@@ -299,6 +340,30 @@ void DownloadCache::enforceEntryLimit()
         });
         removeEntry(oldest.key());
     }
+}
+
+// Left behind by earlier runs: temporary files of downloads cut short, and whole files whose
+// entry a kill took before the index was written. Only files a minute older than this set-up go,
+// so that files stored meanwhile, by this run or another instance's index not yet written, stay.
+void DownloadCache::removeUnindexedFiles() const
+{
+    QSet<QString> indexed{IndexFileName};
+    for (const QJsonValue &entry : m_index)
+        indexed.insert(entry.toObject().value(QStringLiteral("file")).toString());
+    const QString dir = directory();
+    const QString ownTag = processTag();
+    const QDateTime setUp = QDateTime::currentDateTimeUtc().addSecs(-60);
+    (void)QtConcurrent::run([dir, ownTag, indexed, setUp] {
+        // Matched by hand: a name filter would be turned into a regular expression.
+        const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
+        for (const QFileInfo &file : files) {
+            const QString name = file.fileName();
+            const bool oldPart = name.endsWith(TempSuffix) && !name.contains(ownTag);
+            const bool unindexed = !name.endsWith(TempSuffix) && !indexed.contains(name) && file.lastModified() < setUp;
+            if (oldPart || unindexed)
+                QFile::remove(file.absoluteFilePath());
+        }
+    });
 }
 
 void DownloadCache::deleteFilesInBackground(const QStringList &paths) const

@@ -62,6 +62,8 @@ inline const SettingValue<QString> outputDevice{"outputDevice", QString()};
 // Even loudness (utils/play/loudness_level.h): 0 off, 1 by track, 2 by album; the preamp in dB.
 inline const SettingValue<qint64> loudnessMode{"loudnessMode", 0};
 inline const SettingValue<double> loudnessPreampDb{"loudnessPreampDb", 0.0};
+// The cap in bytes on all the caches together (platform/cache_budget.h): 2 GiB.
+inline const SettingValue<qint64> cacheCapBytes{"cacheCapBytes", 2LL * 1024 * 1024 * 1024};
 inline const SettingValue<qint64> lyricAlign{"lyricAlign", 1};
 inline const SettingValue<double> lyricSize{"lyricSize", 15.0};
 inline const SettingValue<qint64> lyricFontWeight{"lyricFontWeight", 1};

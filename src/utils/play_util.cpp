@@ -1,5 +1,6 @@
 #include "utils/play_util.h"
 
+#include "platform/cache_budget.h"
 #include "platform/console.h"
 #include "platform/download_cache.h"
 #include "platform/logger.h"
@@ -11,6 +12,8 @@
 #include "utils/dio/dio_hooks.h"
 #include "utils/play/next_song_handover.h"
 #include "utils/play/sleep_timer.h"
+#include "utils/play/song_info_file.h"
+#include "utils/play/song_prefetcher.h"
 #include "utils/play/sound_state.h"
 #include "utils/play/streamed_tags.h"
 #include "utils/toast_util.h"
@@ -63,6 +66,13 @@ void PlayUtil::onInit()
                                    DownloadCache::UnlimitedEntries, this);
     m_externalLyricCache = new DownloadCache(QStringLiteral("libCachedExternalLyricData"),
                                              DownloadCache::DefaultStalePeriod, DownloadCache::UnlimitedEntries, this);
+    m_cacheBudget = new CacheBudget(m_songCache,
+                                    {m_songCache->directory(), m_imgCache->directory(), SongInfoFile::folder(),
+                                     m_externalLyricCache->directory()},
+                                    Settings::cacheCapBytes.get(), this);
+    m_cacheBudget->addKeepSource([this] { return songsKeptForQueue(); });
+    m_cacheBudget->enforce();
+    m_prefetcher = new SongPrefetcher(this, m_songCache);
     m_streamedTags = new StreamedTags(m_songCache, this);
     connect(m_streamedTags, &StreamedTags::tagsRead, this, &PlayUtil::showStreamedTags);
     initCurrentSongFromStorage();
@@ -194,6 +204,27 @@ void PlayUtil::showLoadFailure()
     loadFailed.set(true);
     isPlaying.set(false);
     ToastUtil::showErrorMessage(QStringLiteral("歌曲加载失败"));
+}
+
+QList<Song> PlayUtil::nextSongsOfQueue() const
+{
+    // The queue is in play order in every mode (shuffling reorders it), so the next songs are
+    // the following entries, wrapping round; with repeat-one they are where next goes.
+    QList<Song> next;
+    const qsizetype size = m_currentPlayList.size();
+    for (int step = 1; step <= 2 && step < size && m_currentPlayIndex >= 0; ++step)
+        next << songOfEntry(m_currentPlayList.at((m_currentPlayIndex + step) % size));
+    return next;
+}
+
+QSet<QString> PlayUtil::songsKeptForQueue() const
+{
+    QSet<QString> kept;
+    if (!currentSongId().isEmpty())
+        kept.insert(currentSongId());
+    for (const Song &song : nextSongsOfQueue())
+        kept.insert(song.songId);
+    return kept;
 }
 
 void PlayUtil::playEntry(int index)

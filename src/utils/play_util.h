@@ -16,9 +16,11 @@
 #include <QSet>
 #include <QVariantMap>
 
+class CacheBudget;
 class DownloadCache;
 class NextSongHandover;
 class PlayService;
+class SongPrefetcher;
 class SoundState;
 class StreamedTags;
 
@@ -97,6 +99,11 @@ public:
     DownloadCache *songCacheManager() const { return m_songCache; }
     DownloadCache *imgCacheManager() const { return m_imgCache; }
     DownloadCache *externalLyricCacheManager() const { return m_externalLyricCache; }
+    CacheBudget *cacheBudget() const { return m_cacheBudget; }
+    // The next two songs of the queue, in the order they play.
+    QList<Song> nextSongsOfQueue() const;
+    // The songs the cache must keep for the queue: the loaded one and the next two.
+    QSet<QString> songsKeptForQueue() const;
 
     void onInit() override;
     void onReady() override;
@@ -219,7 +226,8 @@ private:
     // the request failed (its message has been shown).
     static QCoro::Task<std::optional<QString>> requestDownloadAddress(QString songId);
     QCoro::Task<bool> openDownloadAddress(Song *song, quint64 load);
-    QCoro::Task<> cacheAndReadTags(Song song);
+    // Stores the streamed song in the cache, and reads its tags from the stored file when asked.
+    QCoro::Task<> cacheAndReadTags(Song song, bool readTags);
     QCoro::Task<> readSongInfo(Song song, QString file);
     // Title, artist and cover read from a song's first and last bytes while it downloads.
     void showStreamedTags(const QString &songId, const AudioTags &tags);
@@ -255,6 +263,9 @@ private:
     DownloadCache *m_imgCache = nullptr;
     QSet<QString> m_deletedSongIds;
     DownloadCache *m_externalLyricCache = nullptr;
+    CacheBudget *m_cacheBudget = nullptr;
+    SongPrefetcher *m_prefetcher = nullptr;
+    QSet<QString> m_songsCaching; // songs whose download into the cache runs
     StreamedTags *m_streamedTags = nullptr;
     QString m_embeddedCoverSongId; // the song whose embedded cover is being stored
     Song m_currentSong;

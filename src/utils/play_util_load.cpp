@@ -205,13 +205,15 @@ QCoro::Task<> PlayUtil::play(Song song)
         co_return;
     m_currentSong.songUrl = song.songUrl;
 
-    if (mustReadTags) {
-        if (m_isCacheSong)
+    if (!m_isCacheSong) {
+        // A song evicted from the cache comes back to it when played again.
+        cacheAndReadTags(song, mustReadTags);
+    } else {
+        m_songCache->recordPlay(song.songId);
+        if (mustReadTags)
             readSongInfo(song, cacheFile);
         else
-            cacheAndReadTags(song);
-    } else if (m_isCacheSong) {
-        m_sound->loudness()->measureIfNeeded(song.songId, info, cacheFile);
+            m_sound->loudness()->measureIfNeeded(song.songId, info, cacheFile);
     }
     // What the load and the song before it freed (media buffers, replies, pictures) goes back to
     // the system, so that a day of songs does not leave the heap ever larger.
@@ -431,20 +433,30 @@ QCoro::Task<> PlayUtil::recoverStream(quint64 load, int attempt)
     SongInfoFile::update(songId, addressInfo(url, nowInSeconds()));
 }
 
-QCoro::Task<> PlayUtil::cacheAndReadTags(Song song)
+QCoro::Task<> PlayUtil::cacheAndReadTags(Song song, bool readTags)
 {
     const QPointer<PlayUtil> self(this);
+    // A song played again while it downloads is stored once; its tags come with that download.
+    if (m_songsCaching.contains(song.songId))
+        co_return;
+    m_songsCaching.insert(song.songId);
     const QUrl url(song.songUrl.value_or(QString()));
-    m_streamedTags->watch(song.songId, url, song.fileExtension);
+    if (readTags)
+        m_streamedTags->watch(song.songId, url, song.fileExtension);
     QString file;
     try {
         auto download = m_songCache->downloadFile(url, song.songId);
         file = co_await std::move(download);
     } catch (const std::exception &error) {
         s_log.fine(QStringLiteral("异常：") + QString::fromUtf8(error.what()));
-        co_return;
     }
-    if (self)
+    if (!self)
+        co_return;
+    m_songsCaching.remove(song.songId);
+    if (file.isEmpty())
+        co_return;
+    m_songCache->recordPlay(song.songId);
+    if (readTags)
         readSongInfo(song, file);
 }
 

@@ -345,6 +345,51 @@ private Q_SLOTS:
         QVERIFY2(entries == 1 || entries == big.size(), qPrintable(QString::number(entries)));
     }
 
+    // What a killed run left behind goes at set-up: another process's part file, and a whole
+    // file whose entry never reached the index. A file just stored, still waiting for its index,
+    // and the entries stay.
+    void leftoversOfEarlierRunsGoAtSetUp()
+    {
+        const QString key = nextCacheKey();
+        QString kept;
+        {
+            DownloadCache cache(key);
+            kept = download(cache, m_server.url(QStringLiteral("/b")), QStringLiteral("kept")).path;
+        }
+        const QString dir = QFileInfo(kept).path();
+        const auto place = [&dir](const QString &name, qint64 ageSeconds) {
+            const QString path = dir + u'/' + name;
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write("whole") != 5 || !file.flush())
+                return QString();
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+            return path;
+        };
+        const QString otherPart = place(QStringLiteral("x.1-1.part"), 0);
+        const QString unindexed = place(QStringLiteral("lost.mp3"), 3600);
+        const QString fresh = place(QStringLiteral("fresh.mp3"), 0);
+        DownloadCache reopened(key);
+        QTRY_VERIFY(!QFile::exists(otherPart) && !QFile::exists(unindexed));
+        QVERIFY(QFile::exists(fresh));
+        QCOMPARE(reopened.getFileFromCache(QStringLiteral("kept")), std::optional<QString>(kept));
+    }
+
+    // A played entry stays fresh past the stale period counted from its storing.
+    void playsKeepAnEntryFresh()
+    {
+        DownloadCache cache(nextCacheKey());
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        qint64 now = start;
+        cache.setClock([&now] { return now; });
+        QVERIFY(!download(cache, m_server.url(QStringLiteral("/b")), QStringLiteral("played")).path.isEmpty());
+        QVERIFY(!download(cache, m_server.url(QStringLiteral("/b")), QStringLiteral("idle")).path.isEmpty());
+        now = start + 20 * DayMs;
+        cache.recordPlay(QStringLiteral("played"));
+        now = start + 40 * DayMs;
+        QVERIFY(cache.getFileFromCache(QStringLiteral("played")));
+        QVERIFY(!cache.getFileFromCache(QStringLiteral("idle")));
+    }
+
     void entryLimitDropsTheOldest()
     {
         DownloadCache cache(nextCacheKey(), DownloadCache::DefaultStalePeriod, 2);

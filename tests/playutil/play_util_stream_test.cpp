@@ -57,6 +57,8 @@ private Q_SLOTS:
         m_cloud.addTone(QStringLiteral("untitled.mp3"), QString(), QString());
         m_cloud.addFiller(QStringLiteral("broken.mp3"));
         m_cloud.addTone(QStringLiteral("slow.mp3"), QStringLiteral("慢的歌"), QStringLiteral("歌手乙"), 10.0);
+        for (const char *name : {"lead.mp3", "next1.mp3", "next2.mp3", "later.mp3"})
+            m_cloud.addTone(QString::fromLatin1(name), QString::fromLatin1(name), QStringLiteral("歌手丙"), 30.0);
         QVERIFY(!m_cloud.signIn().isEmpty());
         QVERIFY(m_cloud.linkDrive());
         ToastUtil::setPresenter(&m_toasts);
@@ -113,6 +115,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_playUtil->position() > 0, 10000);
         QCOMPARE(addressTimeOf(song.songId), askedAt);
 
+        // Played again, the song came back to the cache; out of it again, it streams.
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->songCacheManager()->getFileFromCache(song.songId), 10000);
+        QCoro::waitFor(m_playUtil->songCacheManager()->emptyCache());
         const double stale = QDateTime::currentMSecsSinceEpoch() / 1000.0 - 1801;
         QCoro::waitFor(SongInfoFile::update(song.songId, QJsonObject{{"songUrlGetTime", stale}}));
         m_playUtil->play(song);
@@ -205,6 +210,38 @@ private Q_SLOTS:
         QCOMPARE(m_playUtil->songArtist(), QStringLiteral("歌手乙"));
         QVERIFY(!m_playUtil->songCacheManager()->getFileFromCache(song.songId));
         QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->songCacheManager()->getFileFromCache(song.songId), 30000);
+    }
+
+    // Once the loaded song is in the cache, the next two of the queue are fetched into it, and
+    // no further one; moving on to a fetched song plays its file without asking for an address
+    // and counts a play there, and the song now two ahead follows it into the cache. A fetched
+    // song counts no play until it is played.
+    void nextTwoSongsAreFetchedAhead()
+    {
+        DownloadCache *cache = m_playUtil->songCacheManager();
+        QCoro::waitFor(cache->emptyCache());
+        QList<PlayUtil::Entry> queue;
+        QStringList ids;
+        for (const char *name : {"lead.mp3", "next1.mp3", "next2.mp3", "later.mp3"}) {
+            queue << entryOf(QString::fromLatin1(name));
+            ids << queue.last().value("songId").toString();
+        }
+        const auto cleared = qScopeGuard([this] { m_playUtil->setCurrentPlayList({}); });
+        m_playUtil->setCurrentPlayList(queue);
+        m_playUtil->setCurrentPlayIndexOfPlayList(0);
+        m_playUtil->play(PlayUtil::songOfEntry(queue.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(cache->getFileFromCache(ids[1]) && cache->getFileFromCache(ids[2]), 20000);
+        QVERIFY(cache->getFileFromCache(ids[0]));
+        QVERIFY(!cache->getFileFromCache(ids[3]));
+        QVERIFY(!cache->entries().value(ids[1]).toObject().contains("played"));
+
+        const double askedAt = addressTimeOf(ids[1]);
+        m_playUtil->nextSong();
+        QTRY_VERIFY_WITH_TIMEOUT(m_playUtil->isPlaying() && m_playUtil->position() > 0, 10000);
+        QCOMPARE(m_playUtil->currentSongId(), ids[1]);
+        QTRY_VERIFY_WITH_TIMEOUT(cache->entries().value(ids[1]).toObject().contains("played"), 10000);
+        QCOMPARE(addressTimeOf(ids[1]), askedAt);
+        QTRY_VERIFY_WITH_TIMEOUT(cache->getFileFromCache(ids[3]), 20000);
     }
 };
 

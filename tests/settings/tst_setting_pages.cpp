@@ -10,6 +10,7 @@
 #include "pages/setting/equalizer_page.h"
 #include "routes/app_routes.h"
 #include "pages/setting/loudness_rows.h"
+#include "platform/cache_budget.h"
 #include "platform/download_cache.h"
 #include "platform/picture_album.h"
 #include "platform/settings.h"
@@ -32,6 +33,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QSlider>
 
 using lumora::test::press;
@@ -133,6 +135,43 @@ private Q_SLOTS:
         framework::registry().remove<CacheController>();
     }
 
+    // The cache page shows how much of the cap is used, held to a cap chosen earlier, and a cap
+    // chosen by keys in its list is stored and shown.
+    void cachePageShowsUsedAgainstTheCap()
+    {
+        constexpr qint64 SmallCap = 1024 * 1024;
+        Settings::cacheCapBytes.set(SmallCap);
+        m_engine->cacheBudget()->setCap(SmallCap);
+        const QString source = QDir::temp().filePath(QStringLiteral("lumora-cap-source"));
+        writeFile(source, 400 * 1024);
+        for (const QString key : {QStringLiteral("cap1"), QStringLiteral("cap2"), QStringLiteral("cap3")})
+            QVERIFY(!QCoro::waitFor(m_engine->songCacheManager()->downloadFile(QUrl::fromLocalFile(source), key)).isEmpty());
+        cacheBinding();
+        auto *controller = framework::registry().find<CacheController>();
+        CachePage page;
+        page.show();
+        auto *usage = page.findChild<QLabel *>(QStringLiteral("cacheUsage"));
+        QVERIFY(usage);
+        QTRY_VERIFY_WITH_TIMEOUT(usage->text().endsWith(QStringLiteral(" / 1 MB")), 20000);
+        QTRY_VERIFY(!m_engine->songCacheManager()->getFileFromCache(QStringLiteral("cap1")));
+        QVERIFY(m_engine->songCacheManager()->getFileFromCache(QStringLiteral("cap3")));
+        QTRY_COMPARE(usage->text(), QStringLiteral("已用 %1 / 1 MB").arg(CommonUtil::readableSize(m_engine->cacheBudget()->used())));
+        QVERIFY(m_engine->cacheBudget()->used() <= SmallCap);
+
+        auto *caps = page.findChild<QComboBox *>();
+        QVERIFY(caps);
+        QCOMPARE(caps->currentText(), QStringLiteral("1 MB"));
+        caps->setFocus();
+        // 1 MB, 512 MB, 1 GB, 2 GB
+        for (int step = 0; step < 3; ++step)
+            QTest::keyClick(caps, Qt::Key_Down);
+        QCOMPARE(caps->currentText(), QStringLiteral("2 GB"));
+        QCOMPARE(Settings::cacheCapBytes.get(), 2LL * 1024 * 1024 * 1024);
+        QTRY_VERIFY_WITH_TIMEOUT(usage->text().endsWith(QStringLiteral(" / 2 GB")), 20000);
+        QVERIFY(m_engine->songCacheManager()->getFileFromCache(QStringLiteral("cap3")));
+        framework::registry().remove<CacheController>();
+    }
+
     // Switched on with a click, a preset chosen, then a band moved by keys: each band tells a
     // screen reader its frequency and its gain, and the moved curve becomes the custom one.
     void equalizerPageByMouseAndKeys()
@@ -180,8 +219,12 @@ private Q_SLOTS:
         navigator.show();
         QVERIFY(navigator.push(QStringLiteral("/setting")));
         QTRY_VERIFY(lumora::test::visibleButton(QStringLiteral("调整均衡器")));
-        auto *devices = navigator.currentPage()->findChild<QComboBox *>();
-        QCOMPARE(devices->accessibleName(), QStringLiteral("输出设备"));
+        QComboBox *devices = nullptr;
+        for (QComboBox *box : navigator.currentPage()->findChildren<QComboBox *>()) {
+            if (box->accessibleName() == QStringLiteral("输出设备"))
+                devices = box;
+        }
+        QVERIFY(devices);
         QCOMPARE(devices->currentText(), QStringLiteral("跟随系统"));
         if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR"))
             navigator.currentPage()->grab().save(qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + QStringLiteral("/setting.png"));

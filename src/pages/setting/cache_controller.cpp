@@ -1,34 +1,21 @@
 #include "pages/setting/cache_controller.h"
 
 #include "framework/registry.h"
+#include "platform/cache_budget.h"
 #include "platform/download_cache.h"
+#include "platform/settings.h"
 #include "utils/common_util.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QDirIterator>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
-// The size of everything under the folder, at every depth; nothing when it does not exist.
-std::optional<qint64> folderSize(const QString &path)
-{
-    if (!QFileInfo(path).isDir())
-        return std::nullopt;
-    qint64 total = 0;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
-}
-
 void removeFolder(const QString &path)
 {
     if (QFileInfo(path).isDir())
@@ -60,6 +47,42 @@ void CacheController::onInit()
 {
     for (Cache cache : Caches)
         getCache(cache);
+    if (CacheBudget *budget = m_engine ? m_engine->cacheBudget() : nullptr) {
+        connect(budget, &CacheBudget::usageChanged, this, &CacheController::showUsage);
+        budget->enforce();
+    }
+}
+
+QList<qint64> CacheController::capChoices() const
+{
+    constexpr qint64 GiB = 1024LL * 1024 * 1024;
+    QList<qint64> choices{GiB / 2, GiB, 2 * GiB, 5 * GiB, 10 * GiB, 20 * GiB, 50 * GiB};
+    if (!choices.contains(cap())) {
+        choices.append(cap());
+        std::sort(choices.begin(), choices.end());
+    }
+    return choices;
+}
+
+qint64 CacheController::cap() const
+{
+    return Settings::cacheCapBytes.get();
+}
+
+void CacheController::setCap(qint64 bytes)
+{
+    if (bytes <= 0 || bytes == cap())
+        return;
+    Settings::cacheCapBytes.set(bytes);
+    if (CacheBudget *budget = m_engine ? m_engine->cacheBudget() : nullptr)
+        budget->setCap(bytes);
+}
+
+void CacheController::showUsage(qint64 used, qint64 cap)
+{
+    usage.set(QStringLiteral("已用 %1 / %2").arg(CommonUtil::readableSize(used), CommonUtil::readableSize(cap)));
+    // Evictions change the song cache's own figure too.
+    getCache(Song);
 }
 
 QCoro::Task<> CacheController::getCache(Cache cache)
@@ -97,6 +120,8 @@ QCoro::Task<> CacheController::cleanCache(Cache cache)
     if (!self)
         co_return;
     ToastUtil::showSuccessMessage(QStringLiteral("已清理"));
+    if (CacheBudget *budget = m_engine ? m_engine->cacheBudget() : nullptr)
+        budget->enforce();
     QCoro::Task<> sizing = getCache(cache);
     co_await sizing;
 }

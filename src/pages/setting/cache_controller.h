@@ -9,8 +9,8 @@
 
 #include <array>
 
-// The four local caches of the playback engine: how much disk each takes, and emptying them one
-// by one. Sizes are summed off the UI thread.
+// The four local caches of the playback engine: how much disk each takes, emptying them one
+// by one, and the cap they share (with how much of it is used). Sizes are summed off the UI thread.
 class CacheController : public framework::Controller
 {
     Q_OBJECT
@@ -28,6 +28,13 @@ public:
     explicit CacheController(PlayUtil *engine, QObject *parent = nullptr);
 
     Figure &figure(Cache cache) { return m_figures[cache]; }
+    // "已用 1.20 GB / 2 GB": the four caches together against their cap; empty until measured.
+    framework::Observable<QString> usage;
+    // The caps offered; the stored one is among them even when it is none of these.
+    QList<qint64> capChoices() const;
+    qint64 cap() const;
+    // Stores the cap and holds the caches to it at once.
+    void setCap(qint64 bytes);
     // The cache's folder: the engine's cache folder and the cache's own sub-folder.
     QString directoryOf(Cache cache) const;
     static QString labelOf(Cache cache);
@@ -50,6 +57,8 @@ protected:
     PlayUtil *engine() const { return m_engine; }
 
 private:
+    void showUsage(qint64 used, qint64 cap);
+
     QPointer<PlayUtil> m_engine;
     std::array<Figure, 4> m_figures;
 };

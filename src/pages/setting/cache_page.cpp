@@ -4,6 +4,7 @@
 #include "components/window_buttons.h"
 #include "framework/registry.h"
 #include "pages/setting/cache_controller.h"
+#include "pages/setting/cache_cap_row.h"
 #include "pages/setting/cache_row.h"
 
 #include <QLabel>
@@ -41,6 +42,7 @@ CachePage::CachePage(QWidget *parent)
     body->setSpacing(12);
     QVBoxLayout *rows = nullptr;
     body->addWidget(card(this, &rows));
+    rows->addWidget(cacheCapRow(controller, this));
     rows->addWidget(new CacheRow(controller, CacheController::Song, CacheRow::TapToClean, this));
     body->addWidget(card(this, &rows));
     auto *note = new QLabel(QStringLiteral("以下信息占用空间较小，不建议清理"), this);

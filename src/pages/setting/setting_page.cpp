@@ -5,6 +5,7 @@
 #include "framework/registry.h"
 #include "framework/ui/icons.h"
 #include "framework/ui/theme_manager.h"
+#include "pages/setting/cache_cap_row.h"
 #include "pages/setting/cache_row.h"
 #include "pages/setting/loudness_rows.h"
 #include "pages/setting/setting_controller.h"
@@ -54,6 +55,7 @@ QWidget *SettingPage::cacheSection()
 {
     QWidget *section = nullptr;
     QVBoxLayout *rows = settingSection(QStringLiteral("缓存管理"), this, &section);
+    rows->addWidget(cacheCapRow(m_controller, section));
     rows->addWidget(new CacheRow(m_controller, CacheController::Song, CacheRow::WithCleanButton, section));
     rows->addWidget(note(QStringLiteral("以下信息占用空间较小，不建议清理"), section));
     for (CacheController::Cache cache : {CacheController::Img, CacheController::Info, CacheController::ExternalLyric})
