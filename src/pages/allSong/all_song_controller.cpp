@@ -9,6 +9,8 @@
 #include "platform/settings.h"
 #include "utils/dio_util.h"
 #include "utils/drive_files.h"
+#include "utils/drive_index/drive_walker.h"
+#include "utils/drive_index/library_index.h"
 #include "utils/play_util.h"
 
 #include <algorithm>
@@ -80,6 +82,12 @@ void AllSongController::onInit()
         s_log.fine(QStringLiteral("parentFileId: ") + m_parentFileId);
         s_log.fine(QStringLiteral("parentFileName: ") + folderName());
     }
+    if (LibraryIndex *index = LibraryIndex::current()) {
+        connect(index->walker(), &DriveWalker::folderStored, this, [this](const QString &folderId) {
+            if (folderId == m_parentFileId && !isSearchMode())
+                refresh();
+        });
+    }
     refresh();
 }
 
@@ -111,6 +119,12 @@ QCoro::Task<> AllSongController::getData(bool loadMore)
     const quint64 generation = m_generation;
     const bool firstPage = !m_nextMarker.has_value();
     const QString text = isSearchMode() ? searchText() : QString();
+    if (firstPage && text.isEmpty()) {
+        auto reading = readFromIndex();
+        const bool read = co_await std::move(reading);
+        if (!self || generation != m_generation || read)
+            co_return;
+    }
     const QJsonObject body = LibraryQuery::pageRequestBody(Settings::driveId.get(), m_parentFileId, m_nextMarker,
                                                            sortType(), text);
     bool failed = false;
@@ -135,6 +149,30 @@ QCoro::Task<> AllSongController::getData(bool loadMore)
     if (failed)
         isLoadError.set(true);
     isLoading.set(false);
+}
+
+QCoro::Task<bool> AllSongController::readFromIndex()
+{
+    const LibraryIndex *index = LibraryIndex::current();
+    if (!index)
+        co_return false;
+    QPointer<AllSongController> self(this);
+    const quint64 generation = m_generation;
+    const LibraryQuery::SortOrder order = LibraryQuery::sortOrder(sortType());
+    QFuture<LibraryIndex::FolderRead> reading =
+        index->folderItems(m_parentFileId, {order.field == QStringLiteral("name_enhanced"), order.direction == QStringLiteral("DESC")});
+    const LibraryIndex::FolderRead read = co_await reading;
+    if (!self || generation != m_generation)
+        co_return true;
+    if (!read.ok() || !read.value) {
+        if (!read.ok())
+            s_log.fine(QStringLiteral("索引中读取失败：") + read.error);
+        co_return false;
+    }
+    // The whole folder is at hand: the list ends here, as after the drive's last page.
+    applyPage(*read.value, true, QString(), false);
+    isLoading.set(false);
+    co_return true;
 }
 
 void AllSongController::applyPage(const QList<DriveListItem> &items, bool firstPage,

@@ -82,6 +82,9 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
+    // The first page from the local index when it holds the folder whole: true when it did (or
+    // when a later reload took over), false to ask the drive.
+    QCoro::Task<bool> readFromIndex();
     void applyPage(const QList<DriveListItem> &items, bool firstPage, const std::optional<QString> &marker,
                    bool loadMore);
     void logSelection() const;
