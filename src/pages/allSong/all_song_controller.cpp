@@ -10,6 +10,7 @@
 #include "utils/dio_util.h"
 #include "utils/drive_files.h"
 #include "utils/drive_index/drive_walker.h"
+#include "utils/drive_index/index_search.h"
 #include "utils/drive_index/library_index.h"
 #include "utils/play_util.h"
 
@@ -22,6 +23,8 @@
 
 namespace {
 const Logger s_log("AllSongController");
+// Results of the whole-library search shown at once: more than anyone scrolls through.
+constexpr int SearchResultLimit = 500;
 
 std::optional<QString> markerOf(const QJsonObject &reply)
 {
@@ -125,6 +128,8 @@ QCoro::Task<> AllSongController::getData(bool loadMore)
         if (!self || generation != m_generation || read)
             co_return;
     }
+    if (firstPage && !text.isEmpty() && showIndexResults(text))
+        co_return;
     const QJsonObject body = LibraryQuery::pageRequestBody(Settings::driveId.get(), m_parentFileId, m_nextMarker,
                                                            sortType(), text);
     bool failed = false;
@@ -178,6 +183,8 @@ QCoro::Task<bool> AllSongController::readFromIndex()
 void AllSongController::applyPage(const QList<DriveListItem> &items, bool firstPage,
                                   const std::optional<QString> &marker, bool loadMore)
 {
+    m_indexResults = false;
+    m_resultFolders.clear();
     if (firstPage) {
         m_driveList = items;
         m_isEmptyFolder = items.isEmpty();
@@ -189,6 +196,51 @@ void AllSongController::applyPage(const QList<DriveListItem> &items, bool firstP
     Q_EMIT listChanged();
     if (loadMore && m_nextMarker && m_nextMarker->isEmpty())
         isAllLoaded.set(true);
+}
+
+void AllSongController::searchAsYouType(const QString &text)
+{
+    searchText.set(text);
+    LibraryIndex *index = LibraryIndex::current();
+    if (!isSearchMode() || !index)
+        return;
+    if (text.trimmed().isEmpty()) {
+        refresh();
+        return;
+    }
+    IndexSearch *search = index->search();
+    if (!search->isReady()) {
+        if (!std::exchange(m_waitingForSearch, true)) {
+            connect(search, &IndexSearch::ready, this, [this] {
+                m_waitingForSearch = false;
+                if (isSearchMode() && !searchText().trimmed().isEmpty())
+                    showIndexResults(searchText());
+            }, Qt::SingleShotConnection);
+            search->load();
+        }
+        return;
+    }
+    showIndexResults(text);
+}
+
+bool AllSongController::showIndexResults(const QString &text)
+{
+    const LibraryIndex *index = LibraryIndex::current();
+    if (!index || !index->search()->isReady())
+        return false;
+    // Replies of drive requests still on their way are dropped.
+    ++m_generation;
+    IndexSearch::Result result = index->search()->search(text, SearchResultLimit);
+    m_driveList = std::move(result.items);
+    m_resultFolders = std::move(result.folders);
+    m_indexResults = true;
+    m_isEmptyFolder = m_driveList.isEmpty();
+    m_nextMarker = QString();
+    isLoadError.set(false);
+    isAllLoaded.set(false);
+    isLoading.set(false);
+    Q_EMIT listChanged();
+    return true;
 }
 
 void AllSongController::clearList()
@@ -239,7 +291,9 @@ QCoro::Task<> AllSongController::playIndex(int index)
     if (!player || index < 0 || index >= m_driveList.size() || !m_driveList.at(index).isFile)
         co_return;
     const DriveListItem &chosen = m_driveList.at(index);
-    if (isSearchMode()) {
+    // A song found by the drive's search of this folder joins the queue; the whole-library
+    // search's results become the queue, as a folder's songs do.
+    if (isSearchMode() && !m_indexResults) {
         player->playAfterCurrent(songOf(chosen).toJson());
         co_return;
     }

@@ -24,6 +24,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -114,6 +115,11 @@ AllSongPage::AllSongPage(const QVariantMap &arguments, QWidget *parent)
         auto *home = framework::registry().find<HomeController>();
         if (collections && home)
             CollectionSheets::showBatchSongRelation(collections, home->innerContext, m_pageTag);
+    });
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (!m_controller->isBatchMode())
+            m_topBar->openSearch();
     });
     connect(m_list, &AllSongListView::rowTapped, this, &AllSongPage::onTap);
     connect(m_list, &AllSongListView::rowDoubleTapped, this, &AllSongPage::onDoubleTap);

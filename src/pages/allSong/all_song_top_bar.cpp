@@ -101,7 +101,7 @@ QWidget *AllSongTopBar::normalGroup()
     row->addWidget(batch);
     connect(searchButton, &QToolButton::clicked, this, &AllSongTopBar::openSearch);
     connect(m_searchBox, &SearchField::closeRequested, this, &AllSongTopBar::closeSearch);
-    connect(m_searchBox, &QLineEdit::textEdited, this, [this](const QString &text) { m_controller->searchText.set(text); });
+    connect(m_searchBox, &QLineEdit::textEdited, m_controller, &AllSongController::searchAsYouType);
     connect(m_searchBox, &QLineEdit::returnPressed, this, [this] {
         Console::print(QStringLiteral("onEditingComplete"));
         m_controller->refresh();

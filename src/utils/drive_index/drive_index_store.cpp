@@ -101,26 +101,6 @@ void dropUnmet(QSqlDatabase &db, const QString &folderId, qint64 listing)
     DbStatement::run(db, subtree + QStringLiteral("DELETE FROM entry WHERE fileId IN gone"), {folderId, listing});
 }
 
-DriveListItem itemOf(const DbRow &row, const QString &driveId)
-{
-    DriveListItem item;
-    item.isFile = row.value(QLatin1String("isFolder")).toInt() == 0;
-    item.driveId = driveId;
-    item.fileId = row.value(QLatin1String("fileId")).toString();
-    item.parentFileId = row.value(QLatin1String("parentId")).toString();
-    item.name = row.value(QLatin1String("name")).toString();
-    item.createdAt = row.value(QLatin1String("createdAt")).toString();
-    const QVariant size = row.value(QLatin1String("size"));
-    if (!size.isNull())
-        item.size = size.toLongLong();
-    const QVariant extension = row.value(QLatin1String("fileExtension"));
-    if (!extension.isNull())
-        item.fileExtension = extension.toString();
-    const QVariant thumbnail = row.value(QLatin1String("thumbnail"));
-    if (!thumbnail.isNull())
-        item.thumbnail = thumbnail.toString();
-    return item;
-}
 
 } // namespace
 
@@ -237,6 +217,27 @@ void finishWalk(QSqlDatabase &db, bool complete)
     DbStatement::run(db, QStringLiteral("DELETE FROM meta WHERE key = ?"), {s_walkStartedAt});
     setMeta(db, s_walkedOnce, QStringLiteral("1"));
     transaction.commit();
+}
+
+DriveListItem itemOf(const DbRow &row, const QString &driveId)
+{
+    DriveListItem item;
+    item.isFile = row.value(QLatin1String("isFolder")).toInt() == 0;
+    item.driveId = driveId;
+    item.fileId = row.value(QLatin1String("fileId")).toString();
+    item.parentFileId = row.value(QLatin1String("parentId")).toString();
+    item.name = row.value(QLatin1String("name")).toString();
+    item.createdAt = row.value(QLatin1String("createdAt")).toString();
+    const QVariant size = row.value(QLatin1String("size"));
+    if (!size.isNull())
+        item.size = size.toLongLong();
+    const QVariant extension = row.value(QLatin1String("fileExtension"));
+    if (!extension.isNull())
+        item.fileExtension = extension.toString();
+    const QVariant thumbnail = row.value(QLatin1String("thumbnail"));
+    if (!thumbnail.isNull())
+        item.thumbnail = thumbnail.toString();
+    return item;
 }
 
 std::optional<QList<DriveListItem>> folderItems(QSqlDatabase &db, const QString &folderId, const QString &driveId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/db_row.h"
 #include "utils/drive_index/walk_job.h"
 
 #include <QList>
@@ -55,6 +56,9 @@ void forget(QSqlDatabase &db, const QString &fileId);
 // The walk is over. After a `complete` one, the next looks only at folders changed since it began.
 void finishWalk(QSqlDatabase &db, bool complete);
 
+// A row of the entry table (fileId, parentId, name, isFolder, size, fileExtension, createdAt,
+// thumbnail) as a listing's item of the drive `driveId`.
+DriveListItem itemOf(const DbRow &row, const QString &driveId);
 // The entries of a folder the index has listed whole, in no particular order; none when it has not.
 // `driveId` fills the entries' drive.
 std::optional<QList<DriveListItem>> folderItems(QSqlDatabase &db, const QString &folderId, const QString &driveId);

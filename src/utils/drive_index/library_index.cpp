@@ -6,6 +6,7 @@
 #include "utils/db_util.h"
 #include "utils/drive_index/drive_index_store.h"
 #include "utils/drive_index/drive_walker.h"
+#include "utils/drive_index/index_search.h"
 
 #include <QCollator>
 #include <QDir>
@@ -51,11 +52,14 @@ LibraryIndex::LibraryIndex(QString path, QString rootId, QString driveId, QObjec
     , m_path(std::move(path))
     , m_driveId(std::move(driveId))
     , m_walker(new DriveWalker(m_path, std::move(rootId), this))
+    , m_search(new IndexSearch(m_path, this))
 {
     connect(m_walker, &DriveWalker::progressChanged, this, &LibraryIndex::updateStatus);
     connect(m_walker, &DriveWalker::runningChanged, this, [this] {
         if (m_walker->isRunning())
             m_problem.clear();
+        else if (m_search->isReady())
+            m_search->load();
         updateStatus();
     });
     connect(m_walker, &DriveWalker::problem, this, [this](const QString &message) {

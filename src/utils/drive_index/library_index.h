@@ -12,6 +12,7 @@
 #include <optional>
 
 class DriveWalker;
+class IndexSearch;
 
 // The local index of the signed-in drive's music folder: its file, the walker that keeps it
 // current, and the reads of the library pages. One per drive, made at its first use.
@@ -28,6 +29,8 @@ public:
     LibraryIndex(QString path, QString rootId, QString driveId, QObject *parent = nullptr);
 
     DriveWalker *walker() const { return m_walker; }
+    // The whole-library search, loaded at its first use and again after each walk.
+    IndexSearch *search() const { return m_search; }
     const QString &path() const { return m_path; }
 
     using FolderRead = WorkerResult<std::optional<QList<DriveListItem>>>;
@@ -56,5 +59,6 @@ private:
     QString m_path;
     QString m_driveId;
     DriveWalker *m_walker;
+    IndexSearch *m_search;
     QString m_problem;
 };
