@@ -22,6 +22,7 @@
 #include "pages/allSong/all_song_page.h"
 #include "platform/settings.h"
 #include "service/play_service.h"
+#include "utils/drive_index/library_index.h"
 #include "utils/play_util.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ int main(int argc, char **argv)
     PlayService player;
     player.init();
     PlayUtil *playUtil = framework::registry().put(new PlayUtil(&player), QString(), true);
+    // The figures are of paging by drive request, as for folders the local index does not hold.
+    LibraryIndex::setEnabled(false);
     allSongBinding();
 
     // In the program the library opens inside a window already on screen: its fonts are loaded.

@@ -8,6 +8,7 @@
 #include "pages/home/home_controller.h"
 #include "pages/songList/song_list_controller.h"
 #include "platform/logger.h"
+#include "utils/drive_index/library_index.h"
 #include "utils/db/song_db_operator.h"
 #include "utils/dio/dio_exception.h"
 #include "utils/drive_files.h"
@@ -121,6 +122,8 @@ QCoro::Task<bool> SongDeletion::deleteSong(int rowIndex, QString songId, QString
     try {
         auto trashing = trashTolerated(songId);
         co_await std::move(trashing);
+        if (LibraryIndex *index = LibraryIndex::current())
+            index->forget(songId);
         SongDbOperator::deleteById(songId);
         if (player)
             player->removeSongFromQueue(songId);

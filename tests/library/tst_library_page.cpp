@@ -1,4 +1,5 @@
 #include "cloud_session.h"
+#include "library_navigator.h"
 #include "recording_toasts.h"
 #include "test_main.h"
 #include "visible_widgets.h"
@@ -18,6 +19,7 @@
 #include "pages/allSong/library_query.h"
 #include "platform/settings.h"
 #include "service/play_service.h"
+#include "utils/drive_index/library_index.h"
 #include "utils/play_util.h"
 
 #include <QJsonDocument>
@@ -48,14 +50,8 @@ class LibraryPageTest : public QObject
     void openLibrary()
     {
         delete m_navigator;
-        framework::RouteEntry route{QStringLiteral("/allSong"),
-                                    [](const QVariantMap &arguments) { return new AllSongPage(arguments); },
-                                    &allSongBinding, framework::Transition::Default, true};
-        m_navigator = new framework::Navigator(1, {route});
-        m_navigator->resize(900, 600);
-        m_navigator->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_navigator));
-        m_navigator->push(QStringLiteral("/allSong"));
+        m_navigator = lumora::test::openLibraryNavigator();
+        QVERIFY(m_navigator);
         waitIdle();
     }
 
@@ -78,6 +74,8 @@ private Q_SLOTS:
     {
         qputenv("LUMORA_MPV_AO", "null");
         std::setlocale(LC_NUMERIC, "C");
+        // These pages page through the drive, as for folders the local index does not hold.
+        LibraryIndex::setEnabled(false);
         QVERIFY(m_session.start());
         m_session.addFillers(250);
         m_session.addFiller(QStringLiteral("it's here.mp3"));

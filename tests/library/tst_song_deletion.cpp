@@ -14,6 +14,7 @@
 #include "pages/allSong/all_song_page.h"
 #include "platform/settings.h"
 #include "service/play_service.h"
+#include "utils/drive_index/library_index.h"
 #include "utils/db/song_collection_db_operator.h"
 #include "utils/db/song_db_operator.h"
 #include "utils/play_util.h"
@@ -153,6 +154,8 @@ private Q_SLOTS:
     {
         qputenv("LUMORA_MPV_AO", "null");
         std::setlocale(LC_NUMERIC, "C");
+        // Each case adds a folder to the drive within the run: the pages list it from the drive.
+        LibraryIndex::setEnabled(false);
         QVERIFY(m_session.start());
         m_tone = m_session.addTone(QStringLiteral("tone.mp3"), QStringLiteral("音"), QStringLiteral("Tone"), 30);
         QVERIFY(!m_tone.isEmpty());

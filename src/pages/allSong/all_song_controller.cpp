@@ -9,6 +9,9 @@
 #include "platform/settings.h"
 #include "utils/dio_util.h"
 #include "utils/drive_files.h"
+#include "utils/drive_index/drive_walker.h"
+#include "utils/drive_index/index_search.h"
+#include "utils/drive_index/library_index.h"
 #include "utils/play_util.h"
 
 #include <algorithm>
@@ -20,6 +23,8 @@
 
 namespace {
 const Logger s_log("AllSongController");
+// Results of the whole-library search shown at once: more than anyone scrolls through.
+constexpr int SearchResultLimit = 500;
 
 std::optional<QString> markerOf(const QJsonObject &reply)
 {
@@ -80,6 +85,12 @@ void AllSongController::onInit()
         s_log.fine(QStringLiteral("parentFileId: ") + m_parentFileId);
         s_log.fine(QStringLiteral("parentFileName: ") + folderName());
     }
+    if (LibraryIndex *index = LibraryIndex::current()) {
+        connect(index->walker(), &DriveWalker::folderStored, this, [this](const QString &folderId) {
+            if (folderId == m_parentFileId && !isSearchMode())
+                refresh();
+        });
+    }
     refresh();
 }
 
@@ -111,6 +122,14 @@ QCoro::Task<> AllSongController::getData(bool loadMore)
     const quint64 generation = m_generation;
     const bool firstPage = !m_nextMarker.has_value();
     const QString text = isSearchMode() ? searchText() : QString();
+    if (firstPage && text.isEmpty()) {
+        auto reading = readFromIndex();
+        const bool read = co_await std::move(reading);
+        if (!self || generation != m_generation || read)
+            co_return;
+    }
+    if (firstPage && !text.isEmpty() && showIndexResults(text))
+        co_return;
     const QJsonObject body = LibraryQuery::pageRequestBody(Settings::driveId.get(), m_parentFileId, m_nextMarker,
                                                            sortType(), text);
     bool failed = false;
@@ -137,9 +156,35 @@ QCoro::Task<> AllSongController::getData(bool loadMore)
     isLoading.set(false);
 }
 
+QCoro::Task<bool> AllSongController::readFromIndex()
+{
+    const LibraryIndex *index = LibraryIndex::current();
+    if (!index)
+        co_return false;
+    QPointer<AllSongController> self(this);
+    const quint64 generation = m_generation;
+    const LibraryQuery::SortOrder order = LibraryQuery::sortOrder(sortType());
+    QFuture<LibraryIndex::FolderRead> reading =
+        index->folderItems(m_parentFileId, {order.field == QStringLiteral("name_enhanced"), order.direction == QStringLiteral("DESC")});
+    const LibraryIndex::FolderRead read = co_await reading;
+    if (!self || generation != m_generation)
+        co_return true;
+    if (!read.ok() || !read.value) {
+        if (!read.ok())
+            s_log.fine(QStringLiteral("索引中读取失败：") + read.error);
+        co_return false;
+    }
+    // The whole folder is at hand: the list ends here, as after the drive's last page.
+    applyPage(*read.value, true, QString(), false);
+    isLoading.set(false);
+    co_return true;
+}
+
 void AllSongController::applyPage(const QList<DriveListItem> &items, bool firstPage,
                                   const std::optional<QString> &marker, bool loadMore)
 {
+    m_indexResults = false;
+    m_resultFolders.clear();
     if (firstPage) {
         m_driveList = items;
         m_isEmptyFolder = items.isEmpty();
@@ -151,6 +196,51 @@ void AllSongController::applyPage(const QList<DriveListItem> &items, bool firstP
     Q_EMIT listChanged();
     if (loadMore && m_nextMarker && m_nextMarker->isEmpty())
         isAllLoaded.set(true);
+}
+
+void AllSongController::searchAsYouType(const QString &text)
+{
+    searchText.set(text);
+    LibraryIndex *index = LibraryIndex::current();
+    if (!isSearchMode() || !index)
+        return;
+    if (text.trimmed().isEmpty()) {
+        refresh();
+        return;
+    }
+    IndexSearch *search = index->search();
+    if (!search->isReady()) {
+        if (!std::exchange(m_waitingForSearch, true)) {
+            connect(search, &IndexSearch::ready, this, [this] {
+                m_waitingForSearch = false;
+                if (isSearchMode() && !searchText().trimmed().isEmpty())
+                    showIndexResults(searchText());
+            }, Qt::SingleShotConnection);
+            search->load();
+        }
+        return;
+    }
+    showIndexResults(text);
+}
+
+bool AllSongController::showIndexResults(const QString &text)
+{
+    const LibraryIndex *index = LibraryIndex::current();
+    if (!index || !index->search()->isReady())
+        return false;
+    // Replies of drive requests still on their way are dropped.
+    ++m_generation;
+    IndexSearch::Result result = index->search()->search(text, SearchResultLimit);
+    m_driveList = std::move(result.items);
+    m_resultFolders = std::move(result.folders);
+    m_indexResults = true;
+    m_isEmptyFolder = m_driveList.isEmpty();
+    m_nextMarker = QString();
+    isLoadError.set(false);
+    isAllLoaded.set(false);
+    isLoading.set(false);
+    Q_EMIT listChanged();
+    return true;
 }
 
 void AllSongController::clearList()
@@ -201,7 +291,9 @@ QCoro::Task<> AllSongController::playIndex(int index)
     if (!player || index < 0 || index >= m_driveList.size() || !m_driveList.at(index).isFile)
         co_return;
     const DriveListItem &chosen = m_driveList.at(index);
-    if (isSearchMode()) {
+    // A song found by the drive's search of this folder joins the queue; the whole-library
+    // search's results become the queue, as a folder's songs do.
+    if (isSearchMode() && !m_indexResults) {
         player->playAfterCurrent(songOf(chosen).toJson());
         co_return;
     }

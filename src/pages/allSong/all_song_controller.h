@@ -57,6 +57,12 @@ public:
     // The list was scrolled (or wheeled) while at its very bottom.
     void onScrolledToBottom();
 
+    // A keystroke in the search box: with the drive index, the songs of the whole library that
+    // match are listed at once, from every folder.
+    void searchAsYouType(const QString &text);
+    // The folder of a row listed by the whole-library search; "" for other rows.
+    QString resultFolder(int row) const { return m_resultFolders.value(row); }
+
     // The song of a listed file, made through its queue entry, so that a file listed without a
     // size or an extension still plays, queues and selects (with 0 and "").
     static Song songOf(const DriveListItem &item);
@@ -82,6 +88,11 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
+    // The first page from the local index when it holds the folder whole: true when it did (or
+    // when a later reload took over), false to ask the drive.
+    QCoro::Task<bool> readFromIndex();
+    // Lists the whole-library search's results for `text`; false when that search is not ready.
+    bool showIndexResults(const QString &text);
     void applyPage(const QList<DriveListItem> &items, bool firstPage, const std::optional<QString> &marker,
                    bool loadMore);
     void logSelection() const;
@@ -92,6 +103,10 @@ private:
     QString m_parentFileId;
     std::optional<QString> m_nextMarker;
     QVariantMap m_arguments;
+    // The list holds the whole-library search's results, and their folders.
+    bool m_indexResults = false;
+    QStringList m_resultFolders;
+    bool m_waitingForSearch = false;
     // A reload drops the replies of the requests made before it.
     quint64 m_generation = 0;
     quint64 m_playRequest = 0;

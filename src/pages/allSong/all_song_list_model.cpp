@@ -34,8 +34,13 @@ QVariant AllSongListModel::data(const QModelIndex &index, int role) const
         return {};
     const DriveListItem &entry = item(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        return entry.isFile ? SongTagTexts::instance().rowText(entry.fileId, entry.name) : entry.name;
+    case Qt::DisplayRole: {
+        if (!entry.isFile)
+            return entry.name;
+        const QString text = SongTagTexts::instance().rowText(entry.fileId, entry.name);
+        const QString folder = m_controller->resultFolder(index.row());
+        return folder.isEmpty() ? text : text + QStringLiteral("  ·  ") + folder;
+    }
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
         if (!entry.isFile)

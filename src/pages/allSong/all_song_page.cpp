@@ -18,11 +18,13 @@
 #include "pages/home/home_controller.h"
 #include "platform/console.h"
 #include "platform/logger.h"
+#include "utils/drive_index/library_index.h"
 #include "utils/play_util.h"
 #include "utils/toast_util.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -100,6 +102,7 @@ AllSongPage::AllSongPage(const QVariantMap &arguments, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(m_topBar);
     layout->addWidget(new ColumnHeader(m_controller, this));
+    layout->addWidget(indexStatusLine());
     layout->addWidget(m_body, 1);
     layout->addWidget(m_footer);
 
@@ -113,6 +116,11 @@ AllSongPage::AllSongPage(const QVariantMap &arguments, QWidget *parent)
         if (collections && home)
             CollectionSheets::showBatchSongRelation(collections, home->innerContext, m_pageTag);
     });
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (!m_controller->isBatchMode())
+            m_topBar->openSearch();
+    });
     connect(m_list, &AllSongListView::rowTapped, this, &AllSongPage::onTap);
     connect(m_list, &AllSongListView::rowDoubleTapped, this, &AllSongPage::onDoubleTap);
     connect(m_list, &AllSongListView::rowActivated, this, &AllSongPage::onActivate);
@@ -121,6 +129,22 @@ AllSongPage::AllSongPage(const QVariantMap &arguments, QWidget *parent)
     connect(m_list, &AllSongListView::scrolledToBottom, m_controller, &AllSongController::onScrolledToBottom);
     connect(m_controller, &AllSongController::listChanged, this, &AllSongPage::showListOrEmpty);
     showListOrEmpty();
+}
+
+QWidget *AllSongPage::indexStatusLine()
+{
+    auto *line = new QLabel(this);
+    line->setObjectName(QStringLiteral("indexStatusLine"));
+    line->setContentsMargins(12, 2, 12, 2);
+    line->setStyleSheet(QStringLiteral("color: #636363;"));
+    line->hide();
+    if (LibraryIndex *index = LibraryIndex::current()) {
+        framework::observe(index->statusText, line, [line](const QString &text) {
+            line->setText(text);
+            line->setVisible(!text.isEmpty());
+        });
+    }
+    return line;
 }
 
 QWidget *AllSongPage::emptyState()

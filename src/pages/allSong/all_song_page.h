@@ -44,6 +44,8 @@ private:
     void showListOrEmpty();
     QWidget *columnHeader();
     QWidget *emptyState();
+    // The walk of the drive index, while its first walk runs or when part of a walk failed.
+    QWidget *indexStatusLine();
     static QPixmap emptyPicture();
     // The navigator this page was pushed on: sub-folders are pushed there and back pops it.
     framework::Navigator *navigator() const;

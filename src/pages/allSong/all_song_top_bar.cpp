@@ -8,6 +8,8 @@
 #include "pages/allSong/all_song_controller.h"
 #include "pages/allSong/library_query.h"
 #include "platform/console.h"
+#include "utils/drive_index/drive_walker.h"
+#include "utils/drive_index/library_index.h"
 #include "utils/toast_util.h"
 
 #include <QHBoxLayout>
@@ -99,7 +101,7 @@ QWidget *AllSongTopBar::normalGroup()
     row->addWidget(batch);
     connect(searchButton, &QToolButton::clicked, this, &AllSongTopBar::openSearch);
     connect(m_searchBox, &SearchField::closeRequested, this, &AllSongTopBar::closeSearch);
-    connect(m_searchBox, &QLineEdit::textEdited, this, [this](const QString &text) { m_controller->searchText.set(text); });
+    connect(m_searchBox, &QLineEdit::textEdited, m_controller, &AllSongController::searchAsYouType);
     connect(m_searchBox, &QLineEdit::returnPressed, this, [this] {
         Console::print(QStringLiteral("onEditingComplete"));
         m_controller->refresh();
@@ -165,6 +167,9 @@ void AllSongTopBar::reload()
 {
     m_controller->clearList();
     m_controller->refresh();
+    // The index looks for changes on the drive too; changed folders are shown again once listed.
+    if (LibraryIndex *index = LibraryIndex::current())
+        index->walker()->rewalk();
 }
 
 void AllSongTopBar::openSearch()

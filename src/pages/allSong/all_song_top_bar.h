@@ -19,6 +19,8 @@ public:
 
     QPushButton *selectionButton() const { return m_selectionButton; }
     SearchField *searchBox() const { return m_searchBox; }
+    // Opens the search box with the cursor in it (the search button, or Ctrl+F on the page).
+    void openSearch();
 
 Q_SIGNALS:
     void backRequested();
@@ -32,7 +34,6 @@ private:
     QToolButton *sortButton();
     void playFirstFile();
     void reload();
-    void openSearch();
     void closeSearch();
     void showSelectionCount();
 
