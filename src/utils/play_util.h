@@ -160,7 +160,9 @@ public:
     QCoro::Task<QVariantMap> getSongFileDetail(QString songId);
     QCoro::Task<> judgeIsFavoriteOfCurrentSong();
     // What the player opens for a song: its cached file, else its stored address while fresh,
-    // else a new download address (stored); "" when there is none.
+    // else a new download address (stored); "" when there is none. Asked ahead of the song (the
+    // next song handed over, songs fetched ahead), so a failure shows no message: the song shows
+    // its own when it plays.
     QCoro::Task<QString> engineAddressOf(Song song);
     NextSongHandover *nextSongHandover() const { return m_nextSong; }
     // Speed and the sleep timer.
@@ -223,8 +225,8 @@ private:
     void applyNeverSeenLyricState();
     QCoro::Task<> applyCover(QString songId, QJsonObject info);
     // A fresh download address of the song; "" when the drive's reply holds none, nothing when
-    // the request failed (its message has been shown).
-    static QCoro::Task<std::optional<QString>> requestDownloadAddress(QString songId);
+    // the request failed (its message has been shown unless `quiet`).
+    static QCoro::Task<std::optional<QString>> requestDownloadAddress(QString songId, bool quiet = false);
     QCoro::Task<bool> openDownloadAddress(Song *song, quint64 load);
     // Stores the streamed song in the cache, and reads its tags from the stored file when asked.
     QCoro::Task<> cacheAndReadTags(Song song, bool readTags);

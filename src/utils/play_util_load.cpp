@@ -258,7 +258,7 @@ QCoro::Task<QString> PlayUtil::engineAddressOf(Song song)
     if (info.contains(QStringLiteral("songUrl")) && gotAt.isDouble()
         && nowInSeconds() - gotAt.toDouble() <= AddressLifetimeSeconds)
         co_return text(info, "songUrl");
-    auto request = requestDownloadAddress(song.songId);
+    auto request = requestDownloadAddress(song.songId, true);
     const std::optional<QString> address = co_await std::move(request);
     const QString url = address.value_or(QString());
     if (!self || url.isEmpty())
@@ -340,11 +340,13 @@ QCoro::Task<> PlayUtil::applyCover(QString songId, QJsonObject info)
     co_await std::move(fetching);
 }
 
-QCoro::Task<std::optional<QString>> PlayUtil::requestDownloadAddress(QString songId)
+QCoro::Task<std::optional<QString>> PlayUtil::requestDownloadAddress(QString songId, bool quiet)
 {
     try {
+        const QVariantMap extra = quiet ? QVariantMap{{QStringLiteral("ownErrorMessage"), true}} : QVariantMap();
         auto request = driveFileRequest(QStringLiteral("/adrive/v1.0/openFile/getDownloadUrl"), songId,
-                                        RequestBody::json(QStringLiteral("expire_sec"), 1800));
+                                        RequestBody::json(QStringLiteral("expire_sec"), 1800),
+                                        DriveFiles::driveOptions(extra));
         const QJsonObject reply = co_await std::move(request);
         s_log.fine(loggable(reply));
         const QString url = text(reply, "url");

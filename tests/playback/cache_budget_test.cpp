@@ -124,8 +124,16 @@ private Q_SLOTS:
         const auto onDisk = [&] { return folderSize(songs.directory()).value_or(0) + folderSize(side).value_or(0); };
         QTRY_VERIFY_WITH_TIMEOUT(!usage.isEmpty() && budget.used() <= Cap && onDisk() <= Cap * 101 / 100, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(onDisk(), budget.used(), 20000);
-        for (const char *kept : {"playing", "next", "favourite", "once24", "once23"})
+        for (const char *kept : {"playing", "next", "favourite", "once24"})
             QVERIFY2(songs.getFileFromCache(QString::fromLatin1(kept)), kept);
+        // Songs heard once go oldest first: those left are the newest. (How many stay depends on
+        // when the passes run against downloads still reserving their size.)
+        bool newerGone = false;
+        for (int i = 24; i >= 0; --i) {
+            const bool kept = songs.getFileFromCache(QStringLiteral("once%1").arg(i)).has_value();
+            QVERIFY2(!kept || !newerGone, qPrintable(QStringLiteral("once%1 kept after a newer one went").arg(i)));
+            newerGone = newerGone || !kept;
+        }
         QVERIFY(!songs.getFileFromCache(QStringLiteral("once0")));
         // Every file left in the folder is an entry: evicted files are gone, not just forgotten.
         QCOMPARE(QDir(songs.directory()).entryList(QDir::Files).size(), songs.entries().size());
