@@ -408,14 +408,16 @@ void PlayDetailPage::resizeEvent(QResizeEvent *event)
 
 void PlayDetailPage::elideTitle()
 {
-    // Until the label is laid out it has no width to elide to; its first resize elides it.
+    // Until the label is shown and laid out it has no width to elide to: its showing and each
+    // resize elide it again (a page opened at the size it had keeps the label's width, so no
+    // resize follows the showing).
     if (m_title->isVisible())
         m_title->setText(m_title->fontMetrics().elidedText(m_title->accessibleName(), Qt::ElideRight, m_title->width()));
 }
 
 bool PlayDetailPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_title && event->type() == QEvent::Resize)
+    if (watched == m_title && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         elideTitle();
     return QWidget::eventFilter(watched, event);
 }
