@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 // Runs a QtTest class with a fresh HOME, documents and cache folder, so no test ever touches
@@ -26,6 +27,9 @@ inline int runIsolated(int argc, char **argv, QObject *(*make)())
     QObject *test = make();
     const int rc = QTest::qExec(test, argc, argv);
     delete test;
+    // The pool's threads end before the process does: the sanitizers' leak check stops every
+    // thread at exit and can fail on one that is ending meanwhile.
+    QThreadPool::globalInstance()->waitForDone(10000);
     return rc;
 }
 
